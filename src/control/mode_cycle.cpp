@@ -1,0 +1,3 @@
+#include "mode_cycle.h"
+
+void run_mode_cycle() {}

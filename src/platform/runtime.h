@@ -1,0 +1,46 @@
+// Run-time services: clock, waits, keyboard, random numbers, console, program
+// exit, calendar time and image buffer memory.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+
+// Milliseconds since the program started (monotonic clock).
+uint32_t clock_ms();
+
+// Wait n whole seconds (nothing for n <= 0); the window stays responsive.
+void sleep_seconds(int32_t n);
+
+// Wait about ms milliseconds (nothing for ms <= 0).
+void delay_ms(int32_t ms);
+
+// One key press, no echo: from the window when one is open and from the
+// terminal. An extended key gives 0, and its scan code comes with the next
+// call. At the end of a non-terminal standard input it returns 13 at once.
+int wait_key();
+
+// 0..32767 from the fixed linear congruential generator, seed 1, never reseeded.
+int random15();
+
+// Formatted console output (standard output, or the test capture).
+void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void console_vprint(const char* format, va_list args);
+
+// Ends the program with this exit code: thrown as ProgramExit, caught by main
+// (and by tests), so destructors close what is open on the way out.
+struct ProgramExit {
+    int code;
+};
+[[noreturn]] void exit_program(int code);
+
+// The calendar time now in the standard ctime form, 24 characters and "\n"
+// (26 bytes with the terminator), written into out.
+void calendar_ctime(char out[26]);
+
+// Image buffers; null when the memory cannot be had.
+struct ImageFree {
+    void operator()(uint8_t* p) const noexcept;
+};
+using ImageBuffer = std::unique_ptr<uint8_t[], ImageFree>;
+ImageBuffer allocate_image(int32_t bytes);

@@ -1,0 +1,3 @@
+#include "mode_layout.h"
+
+ModeLayout layout;
