@@ -33,3 +33,11 @@ namespace gfx {
 void reset_adapter();
 
 }  // namespace gfx
+
+namespace gfx {
+
+// A solid line in the current colour between two physical points, both end
+// points included, clipped to the clip rectangle (lineto and the stroke font).
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+}  // namespace gfx
