@@ -12,3 +12,10 @@ void write_log_line();
 
 // Flush and close at the end of the run.
 void close_results_log();
+
+// A write, flush or close that fails prints one line naming the file and ends
+// the program with code 1; what was flushed before stays in the file.
+
+// Closes the log without checking, on the way out of a run that is ending
+// anyway (a fatal stop). Nothing happens when it is not open.
+void abandon_results_log();
