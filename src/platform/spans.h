@@ -1,0 +1,233 @@
+// Inside the platform: inline span helpers (fill, copy, nibble expansion, run
+// scans) that the drawing operations call once per clipped row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace gfx::spans {
+
+// Short rows are stored as two overlapping words: no loop, no call.
+inline void fill_short(uint8_t* p, uint8_t c, size_t n) {
+    if (n >= 8) {
+        const uint64_t v = 0x0101010101010101ull * c;
+        std::memcpy(p, &v, 8);
+        std::memcpy(p + n - 8, &v, 8);
+    } else if (n >= 4) {
+        const uint32_t v = 0x01010101u * c;
+        std::memcpy(p, &v, 4);
+        std::memcpy(p + n - 4, &v, 4);
+    } else if (n >= 2) {
+        const uint16_t v = static_cast<uint16_t>(0x0101u * c);
+        std::memcpy(p, &v, 2);
+        std::memcpy(p + n - 2, &v, 2);
+    } else if (n == 1) {
+        *p = c;
+    }
+}
+
+// Sets n bytes at p to c.
+inline void fill(uint8_t* p, uint8_t c, size_t n) {
+#ifdef __SSE2__
+    if (n >= 16) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(c));
+        uint8_t* const end = p + n;
+        // One unaligned head, aligned stores, one unaligned tail overlapping
+        // the last aligned one: no store straddles two cache lines but these.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        uint8_t* q = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t{15});
+        for (; q + 16 <= end; q += 16) _mm_store_si128(reinterpret_cast<__m128i*>(q), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), v);
+        return;
+    }
+#else
+    if (n >= 16) {
+        std::memset(p, c, n);
+        return;
+    }
+#endif
+    fill_short(p, c, n);
+}
+
+// Copies n bytes from src to dst; the two must not overlap.
+inline void copy(uint8_t* dst, const uint8_t* src, size_t n) {
+#ifdef __SSE2__
+    if (n >= 16) {
+        if (n > 512) {
+            std::memcpy(dst, src, n);  // long rows: the library's wider stores win
+            return;
+        }
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+        }
+        if (i + 16 <= n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), last);
+        return;
+    }
+#else
+    if (n >= 16) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+#endif
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
+
+// dst[i] = (src[i] ^ flip) & mask for n bytes (masked copy and inverse).
+inline void copy_masked(uint8_t* dst, const uint8_t* src, size_t n, uint8_t flip, uint8_t mask) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i f = _mm_set1_epi8(static_cast<char>(flip)), m = _mm_set1_epi8(static_cast<char>(mask));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(_mm_xor_si128(v, f), m));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = static_cast<uint8_t>((src[i] ^ flip) & mask);
+}
+
+// Expands n packed 4-bit pixels into bytes, (pixel ^ flip) & mask each. The
+// pixels start at nibble `first` of src (0: the high nibble of src[0]).
+inline void expand_nibbles(uint8_t* dst, const uint8_t* src, size_t first, size_t n, uint8_t flip,
+                           uint8_t mask) {
+    src += first / 2;
+    if ((first & 1) != 0 && n > 0) {
+        *dst++ = static_cast<uint8_t>(((*src++ & 0x0F) ^ flip) & mask);
+        --n;
+    }
+    size_t i = 0;  // pixels done; src + i / 2 is the next byte
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i f = _mm_set1_epi8(static_cast<char>(flip)), m = _mm_set1_epi8(static_cast<char>(mask));
+    auto widen = [&](__m128i bytes, __m128i& a, __m128i& b) {
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low);
+        const __m128i lo = _mm_and_si128(bytes, low);
+        a = _mm_and_si128(_mm_xor_si128(_mm_unpacklo_epi8(hi, lo), f), m);
+        b = _mm_and_si128(_mm_xor_si128(_mm_unpackhi_epi8(hi, lo), f), m);
+    };
+    for (; i + 32 <= n; i += 32) {
+        __m128i a, b;
+        widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i / 2)), a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+    }
+    auto block16 = [&](size_t j) {
+        __m128i a, b;
+        widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + j / 2)), a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), a);
+    };
+    if (n - i >= 16) {
+        block16(i);
+        i += 16;
+    }
+    if (i < n && n >= 16) {
+        // The last 16 pixels from an even position, overlapping what is done;
+        // at most one pixel is left for the scalar tail.
+        const size_t j = (n - 16) & ~size_t{1};
+        block16(j);
+        i = j + 16;
+    }
+#endif
+    for (; i + 2 <= n; i += 2) {
+        const uint8_t b = src[i / 2];
+        dst[i] = static_cast<uint8_t>(((b >> 4) ^ flip) & mask);
+        dst[i + 1] = static_cast<uint8_t>(((b & 0x0F) ^ flip) & mask);
+    }
+    if (i < n) dst[i] = static_cast<uint8_t>(((src[i / 2] >> 4) ^ flip) & mask);
+}
+
+// Packs n bytes into 4-bit pixels, the first in the high nibble; an odd last
+// pixel leaves the low nibble zero.
+inline void pack_nibbles(uint8_t* dst, const uint8_t* src, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi16(0x000F);
+    for (; i + 32 <= n; i += 32) {
+        // Even pixels to the high nibble, odd ones to the low nibble of each pair.
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        const __m128i ea = _mm_slli_epi16(_mm_and_si128(a, low), 4), oa = _mm_and_si128(_mm_srli_epi16(a, 8), low);
+        const __m128i eb = _mm_slli_epi16(_mm_and_si128(b, low), 4), ob = _mm_and_si128(_mm_srli_epi16(b, 8), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i / 2),
+                         _mm_packus_epi16(_mm_or_si128(ea, oa), _mm_or_si128(eb, ob)));
+    }
+#endif
+    for (; i + 2 <= n; i += 2)
+        dst[i / 2] = static_cast<uint8_t>((src[i] & 0x0F) << 4 | (src[i + 1] & 0x0F));
+    if (i < n) dst[i / 2] = static_cast<uint8_t>((src[i] & 0x0F) << 4);
+}
+
+// First index in [from, to) whose byte differs from v (to when none).
+inline int32_t find_other(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
+    int32_t i = from;
+#ifdef __SSE2__
+    const __m128i pv = _mm_set1_epi8(static_cast<char>(v));
+    for (; i + 16 <= to; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, pv)));
+        if (same != 0xFFFFu) return i + __builtin_ctz(~same & 0xFFFFu);
+    }
+#endif
+    while (i < to && row[i] == v) ++i;
+    return i;
+}
+
+// First index in [from, to) whose byte equals v (to when none).
+inline int32_t find_same(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
+    int32_t i = from;
+#ifdef __SSE2__
+    const __m128i pv = _mm_set1_epi8(static_cast<char>(v));
+    for (; i + 16 <= to; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, pv)));
+        if (same != 0) return i + __builtin_ctz(same);
+    }
+#endif
+    while (i < to && row[i] != v) ++i;
+    return i;
+}
+
+// Going left from `from`, the last index in [to, from] whose byte differs
+// from v, or to - 1 when all of them equal v.
+inline int32_t find_other_left(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
+    int32_t i = from;
+#ifdef __SSE2__
+    const __m128i pv = _mm_set1_epi8(static_cast<char>(v));
+    for (; i - 15 >= to; i -= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 15));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, pv))) & 0xFFFFu;
+        if (other != 0) return i - 15 + (31 - __builtin_clz(other));
+    }
+#endif
+    while (i >= to && row[i] == v) --i;
+    return i;
+}
+
+}  // namespace gfx::spans
