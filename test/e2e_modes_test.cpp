@@ -15,15 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ProgramRun {
     int exit_code = -1;
     std::string console;
     std::string log;
 };
 
-Run run_in(const fs::path& dir, const std::string& args) {
+ProgramRun run_in(const fs::path& dir, const std::string& args) {
     const std::string command = "cd '" + dir.string() + "' && '" PIXTIMER_BINARY "' " + args + " < /dev/null 2>&1";
-    Run run;
+    ProgramRun run;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char chunk[4096];
@@ -48,7 +48,7 @@ TEST(EndToEnd, AllSixModesReportSixPositiveRates) {
     char name[] = "/tmp/pixtimer_modes_XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const fs::path dir = name;
-    const Run run = run_in(dir, "S 1 E 0 R 640 R 800 R 1024");
+    const ProgramRun run = run_in(dir, "S 1 E 0 R 640 R 800 R 1024");
     fs::remove_all(dir);
     ASSERT_EQ(run.exit_code, 0) << run.console;
 
