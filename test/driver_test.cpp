@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "driver.h"
 #include "graphics.h"
 #include "mode_layout.h"
+#include "report_format.h"
 #include "seams.h"
 #include "shared.h"
 
@@ -44,14 +44,11 @@ Preset preset(int16_t mode, const int32_t (&b)[6], int32_t colours256_mode) {
     return {mode, {b[0], b[1], b[2], b[3], b[4], b[5]}, colours256_mode};
 }
 
+// The first three fields of every result line of the log.
 std::vector<std::string> result_lines(const std::string& log) {
-    static const std::regex line(R"(^ *\d+ +\d+ +\d+( +-?\d+\.\d{3}){6}\r$)");
     std::vector<std::string> lines;
-    size_t at = 0;
-    for (size_t end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
-        const std::string text = log.substr(at, end - at);
-        if (std::regex_match(text, line)) lines.push_back(text.substr(0, 14));
-    }
+    for (const std::string& line : report_format::lines_of(log))
+        if (report_format::is_log_line(line)) lines.push_back(line.substr(0, 14));
     return lines;
 }
 
@@ -147,7 +144,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, SequenceTest, ::testing::ValuesIn(sequenc
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverTest, ReportOfEachModeFollowsTheReturnToTextMode) {
-    seams::set_calendar_time(0);
     EXPECT_EQ(run({"S", "1", "E", "0", "C", "256"}), -1);
     const std::string& out = console();
     EXPECT_EQ(out.rfind("\n COMMAND Secs 1, Ending 0, Color 256, \n\n\nPixels 640 x 480 x 256 Colors 8 bits/pixel\n\n"
@@ -155,14 +151,9 @@ TEST_F(DriverTest, ReportOfEachModeFollowsTheReturnToTextMode) {
                         0),
               0u)
         << out;
-    static const std::regex report(
-        "Putimage        +\\d+\\.\\d{3} seconds +\\d+\\.\\d{3}M pixels/second \n"
-        "Ellipse         +\\d+\\.\\d{3} seconds +\\d+\\.\\d{3}M pixels/second \n"
-        "Rectangle Fill  +\\d+\\.\\d{3} seconds +\\d+\\.\\d{3}M pixels/second \n"
-        "Set Pixel       +\\d+\\.\\d{3} seconds +\\d+\\.\\d{3}M pixels/second \n"
-        "Draw Line       +\\d+\\.\\d{3} seconds +\\d+\\.\\d{3}M pixels/second \n"
-        "Get/Put Image   +\\d+\\.\\d{3} seconds +\\d+\\.\\d{3}M pixels/second \n$");
-    EXPECT_TRUE(std::regex_search(out, report)) << out;
+    const auto lines = report_format::lines_of(out);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_TRUE(report_format::is_report(lines, lines.size() - 6)) << out;
     // Back in the start-up text mode with the mode's text size put back.
     TextSettings text{};
     get_text_settings(&text);

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
+#include <vector>
+
+#include "report_format.h"
 
 namespace {
 
@@ -49,33 +51,47 @@ TEST_F(EndToEnd, ShortDefaultRunReportsBothModesAndAppendsTheLog) {
 
     const std::string out = read_file(dir_ / "stdout.txt");
     EXPECT_EQ(out.rfind("\n COMMAND Secs 1, Ending 0, \n\n", 0), 0u) << out;
-    const std::string result = " +\\d+\\.\\d{3} seconds +\\d+\\.\\d{3}M pixels/second \n";
-    const std::string tests = "Putimage      " + result + "Ellipse       " + result + "Rectangle Fill" + result +
-                              "Set Pixel     " + result + "Draw Line     " + result + "Get/Put Image " + result;
-    EXPECT_TRUE(std::regex_search(out, std::regex("\nPixels 640 x 480 x 16 Colors 4 bits/pixel\n\n" + tests +
-                                                  "\nPixels 640 x 480 x 256 Colors 8 bits/pixel\n\n" + tests + "$")))
-        << out;
-    // Every test ran for at least its second.
-    std::smatch m;
-    const std::regex seconds(" +(\\d+\\.\\d{3}) seconds");
-    int reported = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), seconds); it != std::sregex_iterator(); ++it) {
-        EXPECT_GE(std::stod((*it)[1]), 1.0);
-        ++reported;
+    const std::vector<std::string> lines = report_format::lines_of(out);
+    const std::vector<std::string> heads = {"Pixels 640 x 480 x 16 Colors 4 bits/pixel",
+                                            "Pixels 640 x 480 x 256 Colors 8 bits/pixel"};
+    size_t at = 3;  // echo line, two empty lines
+    for (const std::string& head : heads) {
+        ASSERT_LT(at + 8, lines.size() + 1) << out;
+        EXPECT_EQ(lines[at], "");
+        EXPECT_EQ(lines[at + 1], head);
+        EXPECT_EQ(lines[at + 2], "");
+        EXPECT_TRUE(report_format::is_report(lines, at + 3)) << out;
+        for (size_t i = at + 3; i < at + 9; ++i) {
+            double seconds = 0;
+            report_format::is_report_line(lines[i], lines[i].substr(0, 15), &seconds);
+            EXPECT_GE(seconds, 1.0) << lines[i];  // every test ran at least its second
+        }
+        at += 9;
     }
-    EXPECT_EQ(reported, 12);
+    EXPECT_EQ(at, lines.size()) << out;
 
     const std::string log = read_file(dir_ / "VideoLOG.txt");
-    const std::string rate = " +\\d+\\.\\d{3}";
-    EXPECT_TRUE(std::regex_match(
-        log, std::regex("\r\n\r\n       DID Ovevo Rava Version 1\\.1, \\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\r\n"
-                        " {17}Portable edition for Linux\r\n\r\n"
-                        " {20}Via Watcom Version 11\r\n\r\n"
-                        " {15}\\.{10} Millions of Pixels Per Second \\.{11}\r\n\r\n"
-                        " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n"
-                        "  640  480  16" + rate + rate + rate + rate + rate + rate + "\r\n"
-                        "  640  480 256" + rate + rate + rate + rate + rate + rate + "\r\n")))
-        << log;
+    const std::string title = "\r\n\r\n       DID Ovevo Rava Version 1.1, ";
+    ASSERT_EQ(log.rfind(title, 0), 0u) << log;
+    const std::string date = log.substr(title.size(), 26);  // ctime text, its line end as CR LF
+    EXPECT_EQ(date.size(), 26u);
+    EXPECT_EQ(date.substr(24), "\r\n");
+    EXPECT_EQ(date.substr(3, 1) + date.substr(7, 1) + date.substr(10, 1) + date.substr(19, 1), "    ") << date;
+    EXPECT_EQ(date.substr(13, 1) + date.substr(16, 1), "::") << date;
+    const std::string rest_of_header =
+        "                 Portable edition for Linux\r\n\r\n"
+        "                    Via Watcom Version 11\r\n\r\n"
+        "               .......... Millions of Pixels Per Second ...........\r\n\r\n"
+        " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n";
+    const size_t lines_at = title.size() + date.size() + rest_of_header.size();
+    ASSERT_GT(log.size(), lines_at);
+    EXPECT_EQ(log.substr(title.size() + date.size(), rest_of_header.size()), rest_of_header);
+    const std::vector<std::string> log_lines = report_format::lines_of(log.substr(lines_at));
+    ASSERT_EQ(log_lines.size(), 2u) << log;
+    EXPECT_TRUE(report_format::is_log_line(log_lines[0])) << log_lines[0];
+    EXPECT_TRUE(report_format::is_log_line(log_lines[1])) << log_lines[1];
+    EXPECT_EQ(log_lines[0].substr(0, 14), "  640  480  16");
+    EXPECT_EQ(log_lines[1].substr(0, 14), "  640  480 256");
 }
 
 TEST_F(EndToEnd, BadParameterShowsHelpAndLeavesNoLog) {
