@@ -1,3 +1,374 @@
+// Micro-benchmarks of the drawing operations on the timed tests' own shapes,
+// each beside a plain reference doing the same stores in the same run; the
+// table at the end gives reference time / our time for each pair.
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graphics.h"
+#include "seams.h"
+#include "spans.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Sizes come through here so the compiler cannot treat them as constants,
+// as in the real code where they come from the mode.
+int32_t runtime(int32_t v) {
+    benchmark::DoNotOptimize(v);
+    return v;
+}
+
+uint8_t* screen() { return gfx::state.pixels; }
+int32_t stride() { return gfx::state.width; }
+
+// The timed tests' table of random colours.
+const std::vector<uint8_t>& random_colours() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(512);
+        uint32_t seed = 1;
+        for (uint8_t& c : t) {
+            seed = seed * 1103515245u + 12345u;
+            c = static_cast<uint8_t>(seed >> 16);
+        }
+        return t;
+    }();
+    return table;
+}
+
+void start_mode(int16_t mode) {
+    seams::reset();
+    select_mode(mode);
+}
+
+// A pair: the set-up (outside the clock), then our operation and the
+// reference, each timed as one benchmark, run one after the other.
+struct Pair {
+    std::string name;
+    std::function<void()> setup;
+    std::function<void()> ours;
+    std::function<void()> reference;
+};
+
+std::vector<std::string>& pair_names() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void add_pair(const Pair& p) {
+    pair_names().push_back(p.name);
+    for (const bool is_ours : {true, false}) {
+        auto body = is_ours ? p.ours : p.reference;
+        benchmark::RegisterBenchmark((p.name + (is_ours ? "/ours" : "/reference")).c_str(),
+                                     [setup = p.setup, body](benchmark::State& st) {
+                                         setup();
+                                         for (auto _ : st) {
+                                             body();
+                                             benchmark::ClobberMemory();
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+// The console output, plus the ratio table once every run is in.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.benchmark_name();
+            const double t = r.GetAdjustedRealTime();
+            auto it = best_.find(name);
+            if (it == best_.end() || t < it->second) best_[name] = t;  // fastest repetition
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-34s %12s %12s %8s\n", "operation", "ours (us)", "ref (us)", "ref/ours");
+        for (const std::string& n : pair_names()) {
+            const auto ours = best_.find(n + "/ours"), ref = best_.find(n + "/reference");
+            if (ours == best_.end() || ref == best_.end()) continue;
+            std::printf("%-34s %12.3f %12.3f %8.2f\n", n.c_str(), ours->second, ref->second,
+                        ref->second / ours->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> best_;
+};
+
+// --- the shapes -------------------------------------------------------------
+
+// A 133 x 93 panel interior at 640 x 480 (the tests' panels).
+constexpr int16_t panel_left = 46, panel_top = 46, panel_w = 133, panel_h = 93;
+
+void filled_rectangle_pair() {
+    static int k = 0;
+    add_pair({"filled rectangle 133x93 8-bit", [] { start_mode(mode_640x480x256); },
+              [] {
+                  set_colour(random_colours()[k++ & 255]);
+                  rectangle(draw_filled, panel_left, panel_top, panel_left + panel_w - 1, panel_top + panel_h - 1);
+              },
+              [] {
+                  const uint8_t c = random_colours()[k++ & 255];
+                  const int32_t w = runtime(panel_w), h = runtime(panel_h);
+                  uint8_t* p = screen() + panel_top * stride() + panel_left;
+                  for (int32_t y = 0; y < h; ++y, p += stride()) std::memset(p, c, static_cast<size_t>(w));
+              }});
+}
+
+// The pattern image of the test screen, 141 x 101, put clipped to the interior.
+std::vector<uint8_t> pattern_image;
+
+void grab_pattern(int16_t mode) {
+    start_mode(mode);
+    for (int y = 0; y < 101; ++y)
+        for (int x = 0; x < 141; ++x) {
+            set_colour(random_colours()[(x * 7 + y * 13) & 511]);
+            setpixel(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        }
+    pattern_image.assign(static_cast<size_t>(image_bytes(0, 0, 140, 100)), 0);
+    grab_image(0, 0, 140, 100, pattern_image.data());
+    set_view(panel_left, panel_top, panel_left + panel_w - 1, panel_top + panel_h - 1);
+}
+
+// memcpy of 8-bit rows from a 141-wide source into the interior.
+void copy_rows_reference() {
+    static std::vector<uint8_t> source(141 * 101, 7);
+    const int32_t w = runtime(panel_w), h = runtime(panel_h), src_stride = runtime(141);
+    uint8_t* p = screen() + panel_top * stride() + panel_left;
+    const uint8_t* s = source.data();
+    for (int32_t y = 0; y < h; ++y, p += stride(), s += src_stride) std::memcpy(p, s, static_cast<size_t>(w));
+}
+
+void putimage_pairs() {
+    add_pair({"putimage 133x93 256 colours", [] { grab_pattern(mode_640x480x256); },
+              [] { putimage(0, 0, pattern_image.data(), put_copy); }, copy_rows_reference});
+    add_pair({"putimage 133x93 16 colours", [] { grab_pattern(mode_640x480x16); },
+              [] { putimage(0, 0, pattern_image.data(), put_copy); }, copy_rows_reference});
+}
+
+// The ellipse test's grid at 640 x 480: 10 x 8 circles in 14 x 14 boxes.
+constexpr int16_t cell = 13, grid_left = 255, grid_top = 300;
+
+void ellipse_pair() {
+    // The reference's table: each row's first column and width, read back from
+    // one circle drawn by the library.
+    static std::vector<std::pair<int32_t, int32_t>> spans;
+    static int k = 0;
+    add_pair({"10x8 filled ellipses 14x14",
+              [] {
+                  start_mode(mode_640x480x256);
+                  set_colour(1);
+                  ellipse(draw_filled, 0, 0, cell, cell);
+                  spans.clear();
+                  for (int y = 0; y <= cell; ++y) {
+                      int first = -1, n = 0;
+                      for (int x = 0; x <= cell; ++x)
+                          if (seams::pixel(x, y) != 0) first = first < 0 ? x : first, ++n;
+                      spans.push_back({first, n});
+                  }
+                  set_view(grid_left, grid_top, 639, 479);
+              },
+              [] {
+                  const std::vector<uint8_t>& colours = random_colours();
+                  const int r = k++ & 63;
+                  for (int i = 0; i < 10; ++i)
+                      for (int j = 0; j < 8; ++j) {
+                          set_colour(colours[8 * i + r + j]);
+                          ellipse(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
+                                  static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
+                      }
+              },
+              [] {
+                  const std::vector<uint8_t>& colours = random_colours();
+                  const int r = k++ & 63;
+                  const int32_t s = runtime(cell);
+                  for (int i = 0; i < 10; ++i)
+                      for (int j = 0; j < 8; ++j) {
+                          const uint8_t c = colours[8 * i + r + j];
+                          uint8_t* p = screen() + (grid_top + j * s) * stride() + grid_left + i * s;
+                          for (const auto& [first, n] : spans) {
+                              gfx::spans::fill(p + first, c, static_cast<size_t>(n));
+                              p += stride();
+                          }
+                      }
+              }});
+}
+
+void setpixel_pair() {
+    add_pair({"set_colour+setpixel 133x93", [] { start_mode(mode_640x480x256); },
+              [] {
+                  const std::vector<uint8_t>& colours = random_colours();
+                  int k = 0;
+                  for (int16_t x = panel_left; x < panel_left + panel_w; ++x)
+                      for (int16_t y = panel_top; y < panel_top + panel_h; ++y) {
+                          set_colour(colours[k]);
+                          setpixel(x, y);
+                          if (++k > 500) k = 0;
+                      }
+              },
+              [] {
+                  const std::vector<uint8_t>& colours = random_colours();
+                  const int32_t w = runtime(panel_w), h = runtime(panel_h);
+                  uint8_t* base = screen() + panel_top * stride() + panel_left;
+                  int k = 0;
+                  for (int32_t x = 0; x < w; ++x)
+                      for (int32_t y = 0; y < h; ++y) {
+                          base[y * stride() + x] = colours[k];
+                          if (++k > 500) k = 0;
+                      }
+              }});
+}
+
+// The line test's spiral in a 133 x 93 interior: 9 turns of 4 lines.
+constexpr int32_t spiral_left = 461, spiral_top = 341, spiral_right = 593, spiral_bottom = 433, spiral_step = 8;
+
+void spiral_pair() {
+    static int q = 1;
+    add_pair({"36-line spiral 133x93", [] { start_mode(mode_640x480x256); },
+              [] {
+                  const int32_t half = spiral_step / 2;
+                  int32_t dx = (spiral_right - spiral_left) - spiral_step, dy = (spiral_bottom - spiral_top) - spiral_step;
+                  int32_t xs = spiral_left + half, ys = spiral_top + half;
+                  move_pen(static_cast<int16_t>(xs), static_cast<int16_t>(ys));
+                  set_colour(static_cast<int16_t>(q));
+                  if (++q > 15) q = 1;
+                  for (int turn = 0; turn < 9; ++turn) {
+                      lineto(static_cast<int16_t>(xs + dx), static_cast<int16_t>(ys));
+                      lineto(static_cast<int16_t>(xs + dx), static_cast<int16_t>(ys + dy));
+                      lineto(static_cast<int16_t>(xs), static_cast<int16_t>(ys + dy));
+                      lineto(static_cast<int16_t>(xs), static_cast<int16_t>(ys + half));
+                      dx -= spiral_step, dy -= spiral_step, xs += half, ys += half;
+                  }
+              },
+              [] {
+                  const int32_t step = runtime(spiral_step), half = step / 2, w = stride();
+                  int32_t dx = (spiral_right - spiral_left) - step, dy = (spiral_bottom - spiral_top) - step;
+                  int32_t xs = spiral_left + half, ys = spiral_top + half;
+                  const uint8_t c = static_cast<uint8_t>(q);
+                  if (++q > 15) q = 1;
+                  uint8_t* fb = screen();
+                  auto column = [&](int32_t x, int32_t ya, int32_t yb) {
+                      for (int32_t y = std::min(ya, yb); y <= std::max(ya, yb); ++y) fb[y * w + x] = c;
+                  };
+                  int32_t px = xs;  // where the pen stands when a turn starts
+                  for (int turn = 0; turn < 9; ++turn) {
+                      std::memset(fb + ys * w + px, c, static_cast<size_t>(xs + dx - px + 1));
+                      column(xs + dx, ys, ys + dy);
+                      std::memset(fb + (ys + dy) * w + xs, c, static_cast<size_t>(dx + 1));
+                      column(xs, ys + dy, ys + half);
+                      px = xs;
+                      dx -= step, dy -= step, xs += half, ys += half;
+                  }
+              }});
+}
+
+// The get/put test's strip at 640 x 480: 553 x 25 through the banner.
+constexpr int16_t strip_left = 44, strip_top = 222, strip_right = 596, strip_bottom = 246;
+
+void getput_pair() {
+    static std::vector<uint8_t> scroll, restore, plain;
+    add_pair({"grab+put 553x25 strip, 100 steps",
+              [] {
+                  start_mode(mode_640x480x256);
+                  for (int x = strip_left; x <= strip_right; ++x) {
+                      set_colour(static_cast<int16_t>((x - strip_left) / 3));
+                      rectangle(draw_filled, static_cast<int16_t>(x), strip_top, static_cast<int16_t>(x), strip_bottom);
+                  }
+                  const size_t bytes = static_cast<size_t>(image_bytes(strip_left, strip_top, strip_right, strip_bottom));
+                  scroll.assign(bytes, 0);
+                  restore.assign(bytes, 0);
+                  plain.assign(bytes, 0);
+                  grab_image(strip_left, strip_top, strip_right, strip_bottom, restore.data());
+                  set_view(strip_left, strip_top, strip_right, strip_bottom);
+              },
+              [] {
+                  const int16_t ww = strip_right - strip_left, th = strip_bottom - strip_top;
+                  for (int16_t j = 0; j < 100; ++j) {
+                      grab_image(j, 0, ww, th, scroll.data());
+                      putimage(0, 0, scroll.data(), put_copy);
+                  }
+                  putimage(0, 0, restore.data(), put_copy);
+              },
+              [] {
+                  const int32_t ww = runtime(strip_right - strip_left), rows = runtime(strip_bottom - strip_top + 1);
+                  uint8_t* base = screen() + strip_top * stride() + strip_left;
+                  for (int32_t j = 0; j < 100; ++j) {
+                      const size_t n = static_cast<size_t>(ww - j + 1);
+                      for (int32_t y = 0; y < rows; ++y) std::memcpy(plain.data() + y * n, base + y * stride() + j, n);
+                      for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), plain.data() + y * n, n);
+                  }
+                  const size_t n = static_cast<size_t>(ww + 1);
+                  for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), restore.data() + 6 + y * n, n);
+              }});
+}
+
+// The test screen's background at 1024 x 768: colour 8 around 7 panels.
+void flood_pair() {
+    static int flip = 0;
+    add_pair({"flood fill background 1024x768",
+              [] {
+                  flip = 0;
+                  start_mode(mode_1024x768x256);
+                  set_colour(8);
+                  rectangle(draw_filled, 0, 0, 1023, 767);
+                  set_colour(7);
+                  const int16_t panels[7][4] = {{44, 44, 300, 236},   {414, 44, 610, 138}, {724, 44, 980, 236},
+                                                {44, 300, 980, 420},  {44, 486, 300, 678}, {392, 486, 632, 690},
+                                                {724, 486, 980, 678}};
+                  for (const auto& p : panels) rectangle(draw_filled, p[0], p[1], p[2], p[3]);
+              },
+              [] {
+                  set_colour((flip++ & 1) != 0 ? 8 : 9);
+                  fill_from(1, 1, -1);
+              },
+              [] {
+                  // Each run turns the background to the other colour, as the fill does.
+                  const uint8_t from = (flip & 1) != 0 ? 9 : 8, to = (flip++ & 1) != 0 ? 8 : 9;
+                  uint8_t* p = screen();
+                  const size_t n = static_cast<size_t>(runtime(1024 * 768));
+                  size_t i = 0;
+#ifdef __SSE2__
+                  const __m128i f = _mm_set1_epi8(static_cast<char>(from)), t = _mm_set1_epi8(static_cast<char>(to));
+                  for (; i + 16 <= n; i += 16) {
+                      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                      const __m128i m = _mm_cmpeq_epi8(v, f);
+                      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                                       _mm_or_si128(_mm_and_si128(m, t), _mm_andnot_si128(m, v)));
+                  }
+#endif
+                  for (; i < n; ++i)
+                      if (p[i] == from) p[i] = to;
+              }});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    filled_rectangle_pair();
+    putimage_pairs();
+    ellipse_pair();
+    setpixel_pair();
+    spiral_pair();
+    getput_pair();
+    flood_pair();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -48,14 +48,8 @@ uint8_t* at(const DrawState& s, int32_t x, int32_t y) {
 
 // A filled box already cut to the clip rectangle: one span per row.
 void fill_box(const DrawState& s, const Box& b) {
-    const size_t n = static_cast<size_t>(b.right - b.left + 1);
-    const uint8_t c = s.colour;
-    uint8_t* p = at(s, b.left, b.top);
-    if (n == 1) {
-        for (int32_t y = b.top; y <= b.bottom; ++y, p += s.width) *p = c;
-        return;
-    }
-    for (int32_t y = b.top; y <= b.bottom; ++y, p += s.width) gfx::spans::fill(p, c, n);
+    gfx::spans::fill_rows(at(s, b.left, b.top), s.width, s.colour, static_cast<size_t>(b.right - b.left + 1),
+                          static_cast<size_t>(b.bottom - b.top + 1));
 }
 
 // Fills the box cut to the clip; true when anything was drawn.
@@ -160,9 +154,10 @@ int16_t ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
     if (control == draw_filled) {
         if (inside) {
             const uint8_t c = s.colour;
+            const ptrdiff_t stride = s.width;
             uint8_t* top = at(s, 0, b.top);
             uint8_t* bottom = at(s, 0, b.bottom);
-            for (int32_t r = 0; r < rows; ++r, top += s.width, bottom -= s.width) {
+            for (int32_t r = 0; r < rows; ++r, top += stride, bottom -= stride) {
                 const int32_t k = e.half[static_cast<size_t>(r)];
                 const int32_t l = span_left(cx2, k);
                 const size_t n = static_cast<size_t>(k + 1);  // (cx2 + k) / 2 - (cx2 - k) / 2 + 1
@@ -266,12 +261,11 @@ void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         }
         return;
     }
+    uint8_t* const pixels = s.pixels;
     for (int64_t k = first; k <= last; ++k, ++u) {
         if (v >= vlo && v <= vhi) {
-            if (x_major)
-                *at(s, static_cast<int32_t>(u), static_cast<int32_t>(v)) = c;
-            else
-                *at(s, static_cast<int32_t>(v), static_cast<int32_t>(u)) = c;
+            const int64_t x = x_major ? u : v, y = x_major ? v : u;
+            pixels[y * stride + x] = c;
         }
         num += two_dv;
         if (num >= two_du) num -= two_du, v += sv;

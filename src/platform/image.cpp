@@ -67,8 +67,9 @@ void grab_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer)
     write_header(buffer, {w, h, bits});
     const size_t stride = static_cast<size_t>(row_bytes(w, bits));
     uint8_t* dst = buffer + image_header_bytes;
-    const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(top) * s.width + left;
-    for (uint32_t y = 0; y < h; ++y, dst += stride, src += s.width) {
+    const ptrdiff_t screen_stride = s.width;
+    const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(top) * screen_stride + left;
+    for (uint32_t y = 0; y < h; ++y, dst += stride, src += screen_stride) {
         if (bits == 8) {
             gfx::spans::copy(dst, src, w);
         } else {
@@ -101,21 +102,24 @@ void putimage(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
     const size_t from_x = static_cast<size_t>(left - x0);
     const size_t stride = static_cast<size_t>(row_bytes(head.width, head.bits));
     const uint8_t* src = buffer + image_header_bytes + static_cast<size_t>(top - y0) * stride;
-    uint8_t* dst = s.pixels + static_cast<ptrdiff_t>(top) * s.width + left;
+    const ptrdiff_t screen_stride = s.width;
+    uint8_t* dst = s.pixels + static_cast<ptrdiff_t>(top) * screen_stride + left;
     const uint8_t mask = s.colour_mask;
-    const uint8_t flip = action == put_inverse ? 0xFF : 0x00;
-    const int32_t rows = bottom - top + 1;
+    const bool inverse = action == put_inverse;
+    const size_t rows = static_cast<size_t>(bottom - top + 1);
 
     if (head.bits == 8) {
         src += from_x;
-        if (flip == 0 && mask == 0xFF) {
-            for (int32_t r = 0; r < rows; ++r, src += stride, dst += s.width) gfx::spans::copy(dst, src, n);
+        if (!inverse && mask == 0xFF) {
+            gfx::spans::copy_rows(dst, screen_stride, src, static_cast<ptrdiff_t>(stride), n, rows);
         } else {
-            for (int32_t r = 0; r < rows; ++r, src += stride, dst += s.width)
-                gfx::spans::copy_masked(dst, src, n, flip, mask);
+            for (size_t r = 0; r < rows; ++r, src += stride, dst += screen_stride)
+                gfx::spans::copy_masked(dst, src, n, inverse ? 0xFF : 0x00, mask);
         }
         return;
     }
-    for (int32_t r = 0; r < rows; ++r, src += stride, dst += s.width)
-        gfx::spans::expand_nibbles(dst, src, from_x, n, flip, mask);
+    // Pixels below 16: the inverse masked to the mode's colours is an XOR.
+    const uint8_t flip = inverse ? mask : 0;
+    for (size_t r = 0; r < rows; ++r, src += stride, dst += screen_stride)
+        gfx::spans::expand_nibbles(dst, src, from_x, n, flip);
 }

@@ -58,7 +58,7 @@ inline void fill(uint8_t* p, uint8_t c, size_t n) {
 inline void copy(uint8_t* dst, const uint8_t* src, size_t n) {
 #ifdef __SSE2__
     if (n >= 16) {
-        if (n > 512) {
+        if (n > 256) {
             std::memcpy(dst, src, n);  // long rows: the library's wider stores win
             return;
         }
@@ -100,6 +100,66 @@ inline void copy(uint8_t* dst, const uint8_t* src, size_t n) {
     }
 }
 
+// Fills `rows` rows of n bytes, `stride` apart. The size class is chosen once
+// per call; when the stride keeps every row at the same alignment the aligned
+// stores of a row are planned once too.
+inline void fill_rows(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
+#ifdef __SSE2__
+    if (n >= 16) {
+        if ((stride & 15) != 0) {
+            for (; rows > 0; --rows, p += stride) fill(p, c, n);
+            return;
+        }
+        const __m128i v = _mm_set1_epi8(static_cast<char>(c));
+        const size_t head = 16 - (reinterpret_cast<uintptr_t>(p) & 15);  // 1..16
+        const size_t blocks = (n - head) / 16;
+        for (; rows > 0; --rows, p += stride) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+            uint8_t* q = p + head;
+            for (size_t i = blocks / 2; i > 0; --i, q += 32) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(q), v);
+                _mm_store_si128(reinterpret_cast<__m128i*>(q + 16), v);
+            }
+            if ((blocks & 1) != 0) _mm_store_si128(reinterpret_cast<__m128i*>(q), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), v);
+        }
+        return;
+    }
+#else
+    if (n >= 16) {
+        for (; rows > 0; --rows, p += stride) std::memset(p, c, n);
+        return;
+    }
+#endif
+    if (n >= 8) {
+        const uint64_t v = 0x0101010101010101ull * c;
+        for (; rows > 0; --rows, p += stride) {
+            std::memcpy(p, &v, 8);
+            std::memcpy(p + n - 8, &v, 8);
+        }
+    } else if (n >= 4) {
+        const uint32_t v = 0x01010101u * c;
+        for (; rows > 0; --rows, p += stride) {
+            std::memcpy(p, &v, 4);
+            std::memcpy(p + n - 4, &v, 4);
+        }
+    } else if (n >= 2) {
+        const uint16_t v = static_cast<uint16_t>(0x0101u * c);
+        for (; rows > 0; --rows, p += stride) {
+            std::memcpy(p, &v, 2);
+            std::memcpy(p + n - 2, &v, 2);
+        }
+    } else if (n == 1) {
+        for (; rows > 0; --rows, p += stride) *p = c;
+    }
+}
+
+// Copies `rows` rows of n bytes between two surfaces; they must not overlap.
+inline void copy_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, size_t n,
+                      size_t rows) {
+    for (; rows > 0; --rows, dst += dst_stride, src += src_stride) copy(dst, src, n);
+}
+
 // dst[i] = (src[i] ^ flip) & mask for n bytes (masked copy and inverse).
 inline void copy_masked(uint8_t* dst, const uint8_t* src, size_t n, uint8_t flip, uint8_t mask) {
     size_t i = 0;
@@ -113,54 +173,61 @@ inline void copy_masked(uint8_t* dst, const uint8_t* src, size_t n, uint8_t flip
     for (; i < n; ++i) dst[i] = static_cast<uint8_t>((src[i] ^ flip) & mask);
 }
 
-// Expands n packed 4-bit pixels into bytes, (pixel ^ flip) & mask each. The
-// pixels start at nibble `first` of src (0: the high nibble of src[0]).
-inline void expand_nibbles(uint8_t* dst, const uint8_t* src, size_t first, size_t n, uint8_t flip,
-                           uint8_t mask) {
+// Expands n packed 4-bit pixels into bytes, each XORed with flip: 0 copies,
+// the mode's colour mask inverts (every pixel is below 16). The pixels start
+// at nibble `first` of src (0: the high nibble of src[0]).
+inline void expand_nibbles(uint8_t* dst, const uint8_t* src, size_t first, size_t n, uint8_t flip) {
     src += first / 2;
     if ((first & 1) != 0 && n > 0) {
-        *dst++ = static_cast<uint8_t>(((*src++ & 0x0F) ^ flip) & mask);
+        *dst++ = static_cast<uint8_t>((*src++ & 0x0F) ^ flip);
         --n;
     }
     size_t i = 0;  // pixels done; src + i / 2 is the next byte
 #ifdef __SSE2__
-    const __m128i low = _mm_set1_epi8(0x0F);
-    const __m128i f = _mm_set1_epi8(static_cast<char>(flip)), m = _mm_set1_epi8(static_cast<char>(mask));
-    auto widen = [&](__m128i bytes, __m128i& a, __m128i& b) {
-        const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low);
-        const __m128i lo = _mm_and_si128(bytes, low);
-        a = _mm_and_si128(_mm_xor_si128(_mm_unpacklo_epi8(hi, lo), f), m);
-        b = _mm_and_si128(_mm_xor_si128(_mm_unpackhi_epi8(hi, lo), f), m);
+    const __m128i low = _mm_set1_epi8(0x0F), f = _mm_set1_epi8(static_cast<char>(flip));
+    // 16 bytes to 32 pixels: high nibbles and low nibbles, interleaved.
+    auto widen_lo = [low, f](__m128i bytes) {
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low), lo = _mm_and_si128(bytes, low);
+        return _mm_xor_si128(_mm_unpacklo_epi8(hi, lo), f);
     };
-    for (; i + 32 <= n; i += 32) {
-        __m128i a, b;
-        widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i / 2)), a, b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+    auto widen_hi = [low, f](__m128i bytes) {
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low), lo = _mm_and_si128(bytes, low);
+        return _mm_xor_si128(_mm_unpackhi_epi8(hi, lo), f);
+    };
+    auto load = [src](size_t pixel) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pixel / 2)); };
+    auto load8 = [src](size_t pixel) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pixel / 2)); };
+    auto store = [dst](size_t pixel, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pixel), v); };
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = load(i), b = load(i + 32);
+        store(i, widen_lo(a));
+        store(i + 16, widen_hi(a));
+        store(i + 32, widen_lo(b));
+        store(i + 48, widen_hi(b));
     }
-    auto block16 = [&](size_t j) {
-        __m128i a, b;
-        widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + j / 2)), a, b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), a);
-    };
+    if (n - i >= 32) {
+        const __m128i a = load(i);
+        store(i, widen_lo(a));
+        store(i + 16, widen_hi(a));
+        i += 32;
+    }
     if (n - i >= 16) {
-        block16(i);
+        store(i, widen_lo(load8(i)));
         i += 16;
     }
     if (i < n && n >= 16) {
         // The last 16 pixels from an even position, overlapping what is done;
         // at most one pixel is left for the scalar tail.
         const size_t j = (n - 16) & ~size_t{1};
-        block16(j);
+        store(j, widen_lo(load8(j)));
         i = j + 16;
     }
 #endif
     for (; i + 2 <= n; i += 2) {
         const uint8_t b = src[i / 2];
-        dst[i] = static_cast<uint8_t>(((b >> 4) ^ flip) & mask);
-        dst[i + 1] = static_cast<uint8_t>(((b & 0x0F) ^ flip) & mask);
+        dst[i] = static_cast<uint8_t>((b >> 4) ^ flip);
+        dst[i + 1] = static_cast<uint8_t>((b & 0x0F) ^ flip);
     }
-    if (i < n) dst[i] = static_cast<uint8_t>(((src[i / 2] >> 4) ^ flip) & mask);
+    if (i < n) dst[i] = static_cast<uint8_t>((src[i / 2] >> 4) ^ flip);
 }
 
 // Packs n bytes into 4-bit pixels, the first in the high nibble; an odd last
