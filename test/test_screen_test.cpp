@@ -101,6 +101,8 @@ TEST_P(TestScreen, PaintsTitlePanelWhiteWithCaptionsAndBackgroundDarkGrey) {
     EXPECT_EQ(other, 0) << "title interior holds only white and the blue captions";
     EXPECT_EQ(seams::pixel(white.left, white.top), 15);
     EXPECT_EQ(seams::pixel(white.right, white.bottom), 15);
+    EXPECT_EQ(seams::pixel(white.left - 1, white.top - 1), 7) << "white from 14 pixels in only";
+    EXPECT_EQ(seams::pixel(white.right + 1, white.bottom + 1), 7);
 
     // The captions: "W x H" from m + 12 + 3 th / 4 (less one row), one line
     // below it "N Colors".
@@ -128,9 +130,11 @@ TEST_P(TestScreen, StripesTheBannerInterior) {
     build();
     const PanelRect& in = GetParam().interior;
     const int step = (in.right - in.left) / GetParam().colours + 1;
+    // Stripes start left of the right edge; the last one reaches it.
+    const int last_start = in.left + (in.right - 1 - in.left) / step * step;
     long wrong = 0;
     for (int y = in.top; y <= in.bottom; ++y)
-        for (int x = in.left; x <= in.right; ++x) wrong += seams::pixel(x, y) != (x - in.left) / step;
+        for (int x = in.left; x <= in.right; ++x) wrong += seams::pixel(x, y) != (std::min(x, last_start) - in.left) / step;
     EXPECT_EQ(wrong, 0);
     // The frame right around the interior is untouched.
     EXPECT_EQ(seams::pixel(in.left - 1, in.top), 7);
