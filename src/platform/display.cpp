@@ -43,6 +43,14 @@ void reset_display() {
 }
 }  // namespace seams::detail
 
+namespace seams {
+void use_display(std::unique_ptr<Display> d) {
+    if (display) display->hide();
+    display = std::move(d);
+    ending = false;
+}
+}  // namespace seams
+
 Display& current_display() {
     if (!display) {
         for (const DisplayBackend& b : backends) {

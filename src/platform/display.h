@@ -50,6 +50,12 @@ void display_tick(bool force = false);
 bool display_mode_changed(int width, int height, const char* title);
 
 std::unique_ptr<Display> make_headless_display();
+
+namespace seams {
+// Tests: this display is the one in use until the next seams::reset().
+void use_display(std::unique_ptr<Display> display);
+}  // namespace seams
+
 #ifdef PIXTIMER_HAVE_SDL
 bool sdl_display_available();
 std::unique_ptr<Display> make_sdl_display();

@@ -1,5 +1,452 @@
-// The SDL2 window display (not yet written: never available).
+// The SDL2 window display: a thread of its own owns SDL (the window, its
+// renderer and texture, the events); the drawing thread only hands it copies.
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "display.h"
 
-bool sdl_display_available() { return false; }
-std::unique_ptr<Display> make_sdl_display() { return nullptr; }
+namespace {
+
+// How long the display thread sleeps in SDL's event wait before it looks for
+// a new frame or request; show and hide wake it at once.
+constexpr Uint32 wait_slice_ms = 10;
+
+// SDL drivers that reach no screen, or that would take over the console the
+// report is read on.
+bool usable_driver(const char* name) {
+    if (name == nullptr) return false;
+    for (const char* none : {"dummy", "offscreen", "kmsdrm", "evdev"})
+        if (std::strcmp(name, none) == 0) return false;
+    return true;
+}
+
+// 0 for a key that is not an extended key, else its PC scan code.
+int extended_scan(SDL_Keycode sym, Uint16 mod) {
+    switch (sym) {
+        case SDLK_UP: return 72;
+        case SDLK_DOWN: return 80;
+        case SDLK_LEFT: return 75;
+        case SDLK_RIGHT: return 77;
+        case SDLK_HOME: return 71;
+        case SDLK_END: return 79;
+        case SDLK_PAGEUP: return 73;
+        case SDLK_PAGEDOWN: return 81;
+        case SDLK_INSERT: return 82;
+        case SDLK_DELETE: return 83;
+        case SDLK_F1: return 59;
+        case SDLK_F2: return 60;
+        case SDLK_F3: return 61;
+        case SDLK_F4: return 62;
+        case SDLK_F5: return 63;
+        case SDLK_F6: return 64;
+        case SDLK_F7: return 65;
+        case SDLK_F8: return 66;
+        case SDLK_F9: return 67;
+        case SDLK_F10: return 68;
+        default: break;
+    }
+    if (mod & KMOD_NUM) return 0;  // the keypad types digits (as text input)
+    switch (sym) {
+        case SDLK_KP_8: return 72;
+        case SDLK_KP_2: return 80;
+        case SDLK_KP_4: return 75;
+        case SDLK_KP_6: return 77;
+        case SDLK_KP_7: return 71;
+        case SDLK_KP_1: return 79;
+        case SDLK_KP_9: return 73;
+        case SDLK_KP_3: return 81;
+        case SDLK_KP_0: return 82;
+        case SDLK_KP_PERIOD: return 83;
+        default: return 0;
+    }
+}
+
+// The code of a key that gives no text input (printable keys come as text,
+// which follows the keyboard layout and Shift); 0 for any other key.
+int control_code(SDL_Keycode sym, Uint16 mod) {
+    switch (sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 13;
+        case SDLK_ESCAPE: return 27;
+        case SDLK_BACKSPACE: return 8;
+        case SDLK_TAB: return 9;
+        default: break;
+    }
+    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) return static_cast<int>(sym - SDLK_a) + 1;
+    return 0;
+}
+
+constexpr int ctrl_c = 3;
+
+std::atomic<bool> sdl_in_use{false};
+
+struct Frame {
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    std::array<uint32_t, 256> palette{};
+};
+
+class SdlDisplay final : public Display {
+public:
+    SdlDisplay() : thread_([this] { run(); }) {
+        std::unique_lock lock(mutex_);
+        answered_.wait(lock, [this] { return started_; });
+    }
+
+    ~SdlDisplay() override {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake();
+        // Xlib ends the program from the display thread when the X server
+        // goes away; that thread cannot wait for itself.
+        if (std::this_thread::get_id() == thread_.get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+    // SDL came up on a driver that reaches a screen.
+    bool ready() {
+        std::lock_guard lock(mutex_);
+        return sdl_ok_;
+    }
+
+    const char* name() const override { return "window"; }
+
+    bool show(int width, int height, const char* title) override {
+        return ask(Request{Request::show, width, height, title != nullptr ? title : "PIXTIMER"});
+    }
+
+    void hide() override { ask(Request{Request::hide, 0, 0, {}}); }
+
+    void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) override {
+        if (!shown_.load(std::memory_order_relaxed) || width <= 0 || height <= 0) return;
+        // Copy outside the lock; the lock only swaps buffers.
+        back_.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+        back_.width = width;
+        back_.height = height;
+        std::memcpy(back_.palette.data(), palette, sizeof back_.palette);
+        std::lock_guard lock(mutex_);
+        std::swap(back_, pending_);
+        frame_waiting_ = true;
+    }
+
+    bool next_key(int* code) override {
+        std::lock_guard lock(mutex_);
+        if (keys_.empty()) return false;
+        *code = keys_.front();
+        keys_.pop_front();
+        return true;
+    }
+
+    bool close_requested() override { return close_.load(std::memory_order_relaxed); }
+
+private:
+    struct Request {
+        enum Kind { none, show, hide } kind = none;
+        int width = 0;
+        int height = 0;
+        std::string title;
+    };
+
+    // Hands a request to the display thread and waits for its answer.
+    bool ask(Request request) {
+        std::unique_lock lock(mutex_);
+        if (!sdl_ok_) return request.kind != Request::show;
+        request_ = std::move(request);
+        const unsigned serial = ++request_serial_;
+        lock.unlock();
+        wake();
+        lock.lock();
+        answered_.wait(lock, [&] { return answered_serial_ == serial; });
+        return answer_;
+    }
+
+    // Ends the display thread's event wait early.
+    void wake() {
+        std::lock_guard lock(mutex_);
+        if (!sdl_ok_) return;
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+    }
+
+    // ---- display thread ----
+
+    void run() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // SDL is one per process: a second display would share its events.
+        bool ok = !sdl_in_use.exchange(true);
+        if (ok) {
+            ok = SDL_Init(SDL_INIT_VIDEO) == 0 && usable_driver(SDL_GetCurrentVideoDriver());
+            if (!ok) {
+                SDL_Quit();
+                sdl_in_use = false;
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            started_ = true;
+            sdl_ok_ = ok;
+        }
+        answered_.notify_all();
+        if (!ok) return;
+
+        for (;;) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_slice_ms))) {
+                handle(event);
+                while (SDL_PollEvent(&event)) handle(event);
+            }
+            if (!serve_request()) break;
+            take_frame();
+            if (dirty_) render();
+        }
+        destroy_window();
+        {
+            std::lock_guard lock(mutex_);
+            sdl_ok_ = false;
+        }
+        SDL_Quit();
+        sdl_in_use = false;
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT: close_.store(true, std::memory_order_relaxed); break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                    close_.store(true, std::memory_order_relaxed);
+                else
+                    dirty_ = true;  // exposed, resized, moved: draw again
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode sym = event.key.keysym.sym;
+                const Uint16 mod = event.key.keysym.mod;
+                if (const int scan = extended_scan(sym, mod)) {
+                    push_keys({0, scan});
+                } else if (const int code = control_code(sym, mod)) {
+                    if (code == ctrl_c)
+                        close_.store(true, std::memory_order_relaxed);  // as in the terminal
+                    else
+                        push_keys({code});
+                }
+                break;
+            }
+            case SDL_TEXTINPUT:
+                for (const char* c = event.text.text; *c != '\0'; ++c) {
+                    const auto byte = static_cast<unsigned char>(*c);
+                    if (byte >= 32 && byte < 127) push_keys({byte});  // ASCII only
+                }
+                break;
+            default: break;
+        }
+    }
+
+    void push_keys(std::initializer_list<int> codes) {
+        std::lock_guard lock(mutex_);
+        keys_.insert(keys_.end(), codes);
+    }
+
+    // Carries out a waiting show or hide; false when the display must end.
+    bool serve_request() {
+        Request request;
+        unsigned serial;
+        {
+            std::lock_guard lock(mutex_);
+            if (quit_) return false;
+            if (served_serial_ == request_serial_) return true;
+            serial = request_serial_;
+            request = request_;
+        }
+        bool result = true;
+        if (request.kind == Request::show)
+            result = open(request.width, request.height, request.title.c_str());
+        else if (request.kind == Request::hide)
+            close_window();
+        shown_.store(request.kind == Request::show && result, std::memory_order_relaxed);
+        served_serial_ = serial;
+        {
+            std::lock_guard lock(mutex_);
+            answered_serial_ = serial;
+            answer_ = result;
+            // A frame of the old mode is never shown in the new one.
+            frame_waiting_ = false;
+        }
+        answered_.notify_all();
+        return true;
+    }
+
+    // Shows the window at the mode's size, with a texture of that size; the
+    // user may resize it, and the picture scales with its aspect kept.
+    bool open(int width, int height, const char* title) {
+        if (window_ == nullptr) {
+            window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+            if (window_ == nullptr) return false;
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+            if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (renderer_ == nullptr) {
+                destroy_window();
+                return false;
+            }
+        } else {
+            SDL_SetWindowTitle(window_, title);
+            SDL_RestoreWindow(window_);
+            int old_width, old_height;
+            SDL_GetWindowSize(window_, &old_width, &old_height);
+            if (old_width != width || old_height != height) {
+                // A new size is centred again, so that a larger mode stays on the screen.
+                SDL_SetWindowSize(window_, width, height);
+                SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+        if (texture_ == nullptr || texture_width_ != width || texture_height_ != height) {
+            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                         height);
+            if (texture_ == nullptr) {
+                destroy_window();
+                return false;
+            }
+            texture_width_ = width;
+            texture_height_ = height;
+        }
+        if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
+            destroy_window();
+            return false;
+        }
+        blank_texture();
+        SDL_ShowWindow(window_);
+        SDL_StartTextInput();
+        dirty_ = true;
+        render();
+        return true;
+    }
+
+    // Back to text mode: the window goes out of sight, ready for the next mode.
+    void close_window() {
+        if (window_ != nullptr) SDL_HideWindow(window_);
+        dirty_ = false;
+    }
+
+    void destroy_window() {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        texture_width_ = texture_height_ = 0;
+    }
+
+    void blank_texture() {
+        void* data;
+        int pitch;
+        if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
+        for (int y = 0; y < texture_height_; ++y)
+            std::memset(static_cast<uint8_t*>(data) + static_cast<size_t>(y) * static_cast<size_t>(pitch), 0,
+                        static_cast<size_t>(texture_width_) * 4);
+        SDL_UnlockTexture(texture_);
+    }
+
+    // The newest frame, converted through its palette into the texture.
+    void take_frame() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!frame_waiting_) return;
+            std::swap(front_, pending_);
+            frame_waiting_ = false;
+        }
+        if (texture_ == nullptr || window_ == nullptr || front_.width != texture_width_ ||
+            front_.height != texture_height_)
+            return;
+        void* data;
+        int pitch;
+        if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
+        const uint8_t* src = front_.pixels.data();
+        for (int y = 0; y < front_.height; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) +
+                                                    static_cast<size_t>(y) * static_cast<size_t>(pitch));
+            for (int x = 0; x < front_.width; ++x) dst[x] = 0xFF000000u | front_.palette[*src++];
+        }
+        SDL_UnlockTexture(texture_);
+        dirty_ = true;
+    }
+
+    void render() {
+        dirty_ = false;
+        if (renderer_ == nullptr || texture_ == nullptr || !shown_.load(std::memory_order_relaxed)) return;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    // Under mutex_:
+    bool started_ = false;
+    bool sdl_ok_ = false;
+    bool quit_ = false;
+    Request request_;
+    unsigned request_serial_ = 0;
+    unsigned answered_serial_ = 0;
+    bool answer_ = false;
+    Frame pending_;
+    bool frame_waiting_ = false;
+    std::deque<int> keys_;
+
+    std::atomic<bool> close_{false};
+    std::atomic<bool> shown_{false};
+
+    // Drawing thread only:
+    Frame back_;
+
+    // Display thread only:
+    Frame front_;
+    unsigned served_serial_ = 0;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_width_ = 0;
+    int texture_height_ = 0;
+    bool dirty_ = false;
+
+    std::thread thread_;  // last: starts when everything above is built
+};
+
+// The display that answered the probe, kept for make_sdl_display so SDL is
+// brought up once, on its own thread.
+std::unique_ptr<SdlDisplay> probed;
+
+}  // namespace
+
+bool sdl_display_available() {
+    if (!probed) probed = std::make_unique<SdlDisplay>();
+    if (probed->ready()) return true;
+    probed.reset();
+    return false;
+}
+
+std::unique_ptr<Display> make_sdl_display() {
+    if (probed) return std::move(probed);
+    return std::make_unique<SdlDisplay>();
+}
