@@ -229,11 +229,16 @@ TEST_F(DriverTest, NoGraphicsAdapterEndsBeforeTheLog) {
 
 TEST_F(DriverTest, LogThatCannotBeOpenedEndsWithOneAndSetsNoMode) {
     std::filesystem::create_directory("adir");
-    for (const char* name : {"missing/log.txt", "adir", "."}) {
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"missing/log.txt", "No such file or directory"}, {"adir", "Is a directory"}, {".", "Is a directory"}};
+    for (const auto& c : cases) {
+        const std::string name = c.name;
         seams::clear_console();
-        EXPECT_EQ(run({"L", name}), 1) << name;
-        EXPECT_EQ(console(), "\n COMMAND Log " + std::string(name) +
-                                 ", \n\n Cannot open results file\n\n\n End of program\n");
+        EXPECT_EQ(run({"L", c.name}), 1) << name;
+        EXPECT_EQ(console(), "\n COMMAND Log " + name + ", \n\n Cannot open results file\n\n " + name + ": " +
+                                 c.reason + "\n\n End of program\n");
         EXPECT_TRUE(seams::mode_calls().empty());
     }
     EXPECT_FALSE(std::filesystem::exists("missing"));

@@ -2,7 +2,9 @@
 // log, then every selected mode and pass in a fixed order.
 #include "driver.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics.h"
 #include "mode_cycle.h"
@@ -82,7 +84,9 @@ int pixtimer_main(int argc, char** argv) {
         }
 
         if (!open_results_log(run_settings.log_name)) {
+            const int error = errno;
             console_print(" Cannot open results file\n\n");
+            console_print(" %s: %s\n", run_settings.log_name, std::strerror(error));
             console_print("\n End of program\n");
             exit_program(1);
         }
