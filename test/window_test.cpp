@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -313,5 +314,259 @@ TEST(WindowDisplayChoice, NoReachableDisplayMeansHeadlessAndTheWindowRefusesEver
     seams::reset();
     if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
 }
+
+#ifdef PIXTIMER_BINARY
+
+// The real program in a scratch directory: standard input a pipe that stays
+// open (the test types into it), standard output into a file.
+class Program {
+public:
+    Program(std::vector<std::string> args, bool with_display) {
+        char dir[] = "/tmp/pixtimer_window_XXXXXX";
+        if (mkdtemp(dir) != nullptr) dir_ = dir;
+        int fds[2];
+        if (dir_.empty() || pipe(fds) != 0) return;
+        args.insert(args.begin(), PIXTIMER_BINARY);
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(127);
+            if (!with_display) unsetenv("DISPLAY");
+            dup2(fds[0], STDIN_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        input_ = fds[1];
+    }
+    ~Program() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (input_ >= 0) close(input_);
+        if (!dir_.empty()) {
+            for (const char* f : {"out.txt", "VideoLOG.txt"}) std::remove((dir_ + "/" + f).c_str());
+            rmdir(dir_.c_str());
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    void type(const std::string& bytes) {
+        if (write(input_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "cannot type into the program";
+    }
+
+    // The exit code (-1 for a signal or a program that is still running after a minute).
+    int wait() {
+        const auto end = steady::now() + 60s;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (steady::now() > end) return -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    bool running() {
+        if (exited_) return false;
+        return waitpid(pid_, &status_, WNOHANG) == 0 || !(exited_ = true);
+    }
+
+    std::string output() const { return read_file("out.txt"); }
+    std::string log() const { return read_file("VideoLOG.txt"); }
+
+private:
+    std::string read_file(const char* name) const {
+        std::string text;
+        if (FILE* f = std::fopen((dir_ + "/" + name).c_str(), "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    }
+
+    std::string dir_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+};
+
+// The log's mode lines, as their first three numbers ("640 480 16").
+std::vector<std::string> logged_modes(const std::string& log) {
+    std::vector<std::string> modes;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        int w, h, c;
+        char rest;
+        if (std::sscanf(log.substr(start, end - start).c_str(), "%d %d %d %c", &w, &h, &c, &rest) == 4)
+            modes.push_back(std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(c));
+        start = end + 1;
+    }
+    return modes;
+}
+
+constexpr uint32_t ega[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// A screenshot of a 640 x 480 window.
+struct Shot {
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; }
+    bool taken() const { return pixels.size() == 640u * 480u; }
+
+    // The banner's stripes: colour j from 44 + 35 j on, across its middle row.
+    bool striped() const {
+        if (!taken()) return false;
+        for (int j = 0; j < 16; ++j)
+            if (at(44 + 35 * j + 17, 234) != ega[j]) return false;
+        return true;
+    }
+};
+
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        ASSERT_TRUE(x_.ok());
+    }
+
+    // The window of this mode once it is on the screen, 0 if it never comes.
+    unsigned long window(const std::string& title, Program& program) {
+        unsigned long w = 0;
+        const auto end = steady::now() + 60s;
+        while (steady::now() < end && program.running()) {
+            if ((w = x_.find(title)) != 0 && x_.viewable(w)) return w;
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+
+    // Screenshots until one passes the test (or a minute has gone).
+    template <typename Condition>
+    Shot shot_when(unsigned long w, Program& program, Condition condition) {
+        Shot shot;
+        const auto end = steady::now() + 60s;
+        while (steady::now() < end && program.running()) {
+            shot.pixels = x_.pixels(w, 640, 480);
+            if (condition(shot)) return shot;
+            std::this_thread::sleep_for(20ms);
+        }
+        return shot;
+    }
+
+    XClient x_;
+};
+
+TEST_F(RealProgram, RunsToTheEndInTheWindowAndHeadlessAlike) {
+    Program windowed({"S", "1", "E", "0"}, true);
+    Program headless({"S", "1", "E", "0"}, false);
+    ASSERT_TRUE(windowed.started() && headless.started());
+    EXPECT_NE(window("PIXTIMER 640 x 480 x 16", windowed), 0u) << "no window during the windowed run";
+    EXPECT_EQ(windowed.wait(), 0) << windowed.output();
+    EXPECT_EQ(headless.wait(), 0) << headless.output();
+
+    const std::vector<std::string> modes = {"640 480 16", "640 480 256"};
+    EXPECT_EQ(logged_modes(windowed.log()), modes);
+    EXPECT_EQ(logged_modes(headless.log()), modes);
+    // The same report: six result lines per mode, whatever the display.
+    for (Program* p : {&windowed, &headless}) {
+        const std::string out = p->output();
+        size_t lines = 0;
+        for (size_t at = out.find("pixels/second"); at != std::string::npos; at = out.find("pixels/second", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 12u) << out;
+    }
+}
+
+// In the middle of a run the window shows the test screen: dark grey around
+// the panels, each panel framed in bands of brown, dark and light grey, the
+// banner striped in the 16 colours. Then the close button ends the run in
+// the second mode, with the first mode's log line kept.
+TEST_F(RealProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
+    Program program({"S", "1", "E", "0"}, true);
+    ASSERT_TRUE(program.started());
+    const unsigned long w16 = window("PIXTIMER 640 x 480 x 16", program);
+    ASSERT_NE(w16, 0u) << program.output();
+    const Shot shot = shot_when(w16, program, [](const Shot& s) { return s.striped(); });
+    ASSERT_TRUE(shot.striped()) << "the banner never showed its stripes";
+
+    for (auto [x, y] : {std::pair{1, 1}, {639, 0}, {0, 479}, {639, 479}, {320, 200}, {10, 240}, {420, 420}})
+        EXPECT_EQ(shot.at(x, y), ega[8]) << "background at " << x << "," << y;
+    const struct {
+        const char* panel;
+        int left, top, right, bottom;
+    } panels[] = {
+        {"putimage", 30, 30, 190, 150},  {"title", 215, 30, 425, 144},   {"setpixel", 450, 30, 610, 150},
+        {"banner", 30, 210, 610, 258},   {"rectfill", 30, 282, 190, 402}, {"lineto", 450, 282, 610, 402},
+        {"ellipse", 243, 274, 397, 402},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.panel);
+        const int mid_x = (p.left + p.right) / 2, mid_y = (p.top + p.bottom) / 2;
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t band = k == 11 ? ega[7] : ega[(k % 3 == 0) ? 6 : (k % 3 == 1) ? 8 : 7];
+            EXPECT_EQ(shot.at(p.left + k, mid_y), band) << "left band " << k;
+            EXPECT_EQ(shot.at(p.right - k, mid_y), band) << "right band " << k;
+            EXPECT_EQ(shot.at(mid_x, p.top + k), band) << "top band " << k;
+            EXPECT_EQ(shot.at(mid_x, p.bottom - k), band) << "bottom band " << k;
+        }
+        EXPECT_EQ(shot.at(p.left - 1, mid_y), ega[8]) << "outside the frame";
+    }
+
+    const unsigned long w256 = window("PIXTIMER 640 x 480 x 256", program);
+    ASSERT_NE(w256, 0u) << program.output();
+    x_.press_close(w256);
+    EXPECT_EQ(program.wait(), 130);
+    const std::string out = program.output();
+    EXPECT_NE(out.find("Pixels 640 x 480 x 16"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - std::strlen(" Window closed: run stopped\n")), " Window closed: run stopped\n");
+    EXPECT_EQ(logged_modes(program.log()), std::vector<std::string>{"640 480 16"});
+    EXPECT_EQ(program.log().substr(program.log().size() - 2), "\r\n") << "the log's last line is unfinished";
+}
+
+// E -1: the end of the pass waits for a key in the window, the mode's report
+// for a key in the terminal (the window is gone by then).
+TEST_F(RealProgram, KeyPausesTakeTheWindowsKeysAndTheTerminals) {
+    Program program({"S", "1", "E", "-1", "R", "640", "C", "16"}, true);
+    ASSERT_TRUE(program.started());
+    const unsigned long w = window("PIXTIMER 640 x 480 x 16", program);
+    ASSERT_NE(w, 0u) << program.output();
+    // The prompt: the banner white across its middle row, the background grey.
+    const auto prompt = [](const Shot& s) { return s.taken() && s.at(1, 1) == ega[8] && s.at(50, 234) == ega[15]; };
+    shot_when(w, program, [](const Shot& s) { return s.striped(); });
+    ASSERT_TRUE(prompt(shot_when(w, program, prompt))) << "no key prompt on the banner";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(program.running());
+    EXPECT_EQ(program.output().find("Pixels 640"), std::string::npos) << "the pass did not wait for the key";
+
+    ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}), 0);
+    const auto end = steady::now() + 60s;
+    while (program.output().find("Press any key (Pause") == std::string::npos && program.running() &&
+           steady::now() < end)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(program.running()) << "the report did not wait for the key\n" << program.output();
+    program.type("x");
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_EQ(logged_modes(program.log()), std::vector<std::string>{"640 480 16"});
+}
+
+#endif
 
 }  // namespace
