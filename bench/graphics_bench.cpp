@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -51,8 +52,9 @@ void start_mode(int16_t mode) {
     select_mode(mode);
 }
 
-// A pair: the set-up (outside the clock), then our operation and the
-// reference, each timed as one benchmark, run one after the other.
+// A pair: the set-up (outside the clock), our operation and the reference.
+// They run in alternating chunks of about 50 us inside one benchmark, so both
+// see the same machine; the fastest chunk of each gives its time per call.
 struct Pair {
     std::string name;
     std::function<void()> setup;
@@ -65,20 +67,39 @@ std::vector<std::string>& pair_names() {
     return names;
 }
 
+// Microseconds per call over k calls.
+double time_calls(const std::function<void()>& f, int k) {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    for (int i = 0; i < k; ++i) {
+        f();
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double, std::micro>(clock::now() - start).count() / k;
+}
+
 void add_pair(const Pair& p) {
     pair_names().push_back(p.name);
-    for (const bool is_ours : {true, false}) {
-        auto body = is_ours ? p.ours : p.reference;
-        benchmark::RegisterBenchmark((p.name + (is_ours ? "/ours" : "/reference")).c_str(),
-                                     [setup = p.setup, body](benchmark::State& st) {
-                                         setup();
-                                         for (auto _ : st) {
-                                             body();
-                                             benchmark::ClobberMemory();
-                                         }
-                                     })
-            ->Unit(benchmark::kMicrosecond);
-    }
+    benchmark::RegisterBenchmark(p.name.c_str(),
+                                 [p](benchmark::State& st) {
+                                     p.setup();
+                                     time_calls(p.ours, 3);  // warm the caches
+                                     const double once = std::max(time_calls(p.ours, 3), 0.001);
+                                     const int k = std::clamp(static_cast<int>(50.0 / once), 1, 1 << 20);
+                                     double ours = 1e300, reference = 1e300;
+                                     for (auto _ : st) {
+                                         const double a = time_calls(p.ours, k);
+                                         const double b = time_calls(p.reference, k);
+                                         ours = std::min(ours, a);
+                                         reference = std::min(reference, b);
+                                         st.SetIterationTime((a + b) * k * 1e-6);
+                                     }
+                                     st.counters["ours_us"] = ours;
+                                     st.counters["ref_us"] = reference;
+                                     st.counters["ref/ours"] = reference / ours;
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 // The console output, plus the ratio table once every run is in.
@@ -88,25 +109,29 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            const double t = r.GetAdjustedRealTime();
-            auto it = best_.find(name);
-            if (it == best_.end() || t < it->second) best_[name] = t;  // fastest repetition
+            const auto ours = r.counters.find("ours_us"), ref = r.counters.find("ref_us");
+            if (ours == r.counters.end() || ref == r.counters.end()) continue;
+            Times& t = best_[r.run_name.function_name];
+            t.ours = std::min(t.ours, ours->second.value);  // the best repetition
+            t.reference = std::min(t.reference, ref->second.value);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-34s %12s %12s %8s\n", "operation", "ours (us)", "ref (us)", "ref/ours");
         for (const std::string& n : pair_names()) {
-            const auto ours = best_.find(n + "/ours"), ref = best_.find(n + "/reference");
-            if (ours == best_.end() || ref == best_.end()) continue;
-            std::printf("%-34s %12.3f %12.3f %8.2f\n", n.c_str(), ours->second, ref->second,
-                        ref->second / ours->second);
+            const auto it = best_.find(n);
+            if (it == best_.end()) continue;
+            std::printf("%-34s %12.3f %12.3f %8.2f\n", n.c_str(), it->second.ours, it->second.reference,
+                        it->second.reference / it->second.ours);
         }
     }
 
 private:
-    std::map<std::string, double> best_;
+    struct Times {
+        double ours = 1e300, reference = 1e300;
+    };
+    std::map<std::string, Times> best_;
 };
 
 // --- the shapes -------------------------------------------------------------

@@ -201,7 +201,39 @@ int16_t ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
     return drawn ? 1 : 0;
 }
 
-namespace gfx {
+namespace {
+
+void sloped_line(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// A solid line between two physical points, both ends included, clipped.
+[[gnu::always_inline]] inline void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const DrawState& s = state;
+    if (!can_draw(s)) return;
+    // Rows and columns: one span, clipped here (unsigned differences: any
+    // int32 input is safe).
+    if (y0 == y1 || x0 == x1) {
+        const int32_t cl = s.clip_left, ct = s.clip_top;
+        const int32_t cr = cl + static_cast<int32_t>(s.clip_width) - 1, cb = ct + static_cast<int32_t>(s.clip_height) - 1;
+        if (y0 == y1) {
+            if (static_cast<uint32_t>(y0) - static_cast<uint32_t>(ct) >= s.clip_height) return;
+            const int32_t l = std::max(std::min(x0, x1), cl), r = std::min(std::max(x0, x1), cr);
+            if (l <= r) gfx::spans::fill(at(s, l, y0), s.colour, static_cast<size_t>(r - l + 1));
+            return;
+        }
+        if (static_cast<uint32_t>(x0) - static_cast<uint32_t>(cl) >= s.clip_width) return;
+        const int32_t t = std::max(std::min(y0, y1), ct), b = std::min(std::max(y0, y1), cb);
+        if (t > b) return;
+        const ptrdiff_t stride = s.width;
+        const uint8_t c = s.colour;
+        uint8_t* p = at(s, x0, t);
+        int32_t n = b - t + 1;
+        // Four stores per turn of the loop: the stores, not the loop, set the pace.
+        for (; n >= 4; n -= 4, p += 4 * stride) p[0] = c, p[stride] = c, p[2 * stride] = c, p[3 * stride] = c;
+        for (; n > 0; --n, p += stride) *p = c;
+        return;
+    }
+    sloped_line(s, x0, y0, x1, y1);
+}
 
 // The exact integer line: the major axis steps by one pixel, the minor
 // coordinate is the true one rounded half up, walked from the end with the
@@ -209,18 +241,8 @@ namespace gfx {
 // the line's box is partly outside the clip, the walk starts where the major
 // axis enters the clip (its state there computed exactly) and each pixel is
 // tested against the minor range; the end points are never moved.
-void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    const DrawState& s = state;
-    if (!can_draw(s)) return;
+[[gnu::noinline]] void sloped_line(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const Box clip = clip_box(s);
-    if (y0 == y1) {
-        hspan(s, std::min(x0, x1), std::max(x0, x1), y0, clip);
-        return;
-    }
-    if (x0 == x1) {
-        fill_clipped(s, {x0, std::min(y0, y1), x0, std::max(y0, y1)}, clip);
-        return;
-    }
     Box box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     Box visible = box;
     if (!cut(visible, clip)) return;
@@ -272,6 +294,12 @@ void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     }
 }
 
+}  // namespace
+
+namespace gfx {
+
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { line(x0, y0, x1, y1); }
+
 }  // namespace gfx
 
 void move_pen(int16_t x, int16_t y) {
@@ -282,7 +310,7 @@ void move_pen(int16_t x, int16_t y) {
 void lineto(int16_t x, int16_t y) {
     ++seams::detail::state.calls.lineto;
     const DrawState& s = state;
-    gfx::draw_line(s.pen_x + s.origin_x, s.pen_y + s.origin_y, x + s.origin_x, y + s.origin_y);
+    line(s.pen_x + s.origin_x, s.pen_y + s.origin_y, x + s.origin_x, y + s.origin_y);
     move_pen(x, y);
 }
 

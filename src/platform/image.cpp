@@ -120,6 +120,11 @@ void putimage(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
     }
     // Pixels below 16: the inverse masked to the mode's colours is an XOR.
     const uint8_t flip = inverse ? mask : 0;
-    for (size_t r = 0; r < rows; ++r, src += stride, dst += screen_stride)
-        gfx::spans::expand_nibbles(dst, src, from_x, n, flip);
+    if (flip == 0) {
+        for (size_t r = 0; r < rows; ++r, src += stride, dst += screen_stride)
+            gfx::spans::expand_nibbles<false>(dst, src, from_x, n, 0);
+    } else {
+        for (size_t r = 0; r < rows; ++r, src += stride, dst += screen_stride)
+            gfx::spans::expand_nibbles<true>(dst, src, from_x, n, flip);
+    }
 }

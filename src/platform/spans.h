@@ -31,18 +31,28 @@ inline void fill_short(uint8_t* p, uint8_t c, size_t n) {
     }
 }
 
-// Sets n bytes at p to c.
+// Sets n bytes at p to c. Up to 128 bytes: stores from both ends that
+// overlap in the middle, so the only branch is on the size class.
 inline void fill(uint8_t* p, uint8_t c, size_t n) {
 #ifdef __SSE2__
     if (n >= 16) {
         const __m128i v = _mm_set1_epi8(static_cast<char>(c));
         uint8_t* const end = p + n;
-        // One unaligned head, aligned stores, one unaligned tail overlapping
-        // the last aligned one: no store straddles two cache lines but these.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-        uint8_t* q = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t{15});
-        for (; q + 16 <= end; q += 16) _mm_store_si128(reinterpret_cast<__m128i*>(q), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), v);
+        auto put = [v](uint8_t* q) { _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v); };
+        if (n <= 32) {
+            put(p), put(end - 16);
+        } else if (n <= 64) {
+            put(p), put(p + 16), put(end - 32), put(end - 16);
+        } else if (n <= 128) {
+            put(p), put(p + 16), put(p + 32), put(p + 48);
+            put(end - 64), put(end - 48), put(end - 32), put(end - 16);
+        } else {
+            // One unaligned head, aligned stores, one unaligned tail.
+            put(p);
+            uint8_t* q = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t{15});
+            for (; q + 16 <= end; q += 16) _mm_store_si128(reinterpret_cast<__m128i*>(q), v);
+            put(end - 16);
+        }
         return;
     }
 #else
@@ -176,7 +186,9 @@ inline void copy_masked(uint8_t* dst, const uint8_t* src, size_t n, uint8_t flip
 // Expands n packed 4-bit pixels into bytes, each XORed with flip: 0 copies,
 // the mode's colour mask inverts (every pixel is below 16). The pixels start
 // at nibble `first` of src (0: the high nibble of src[0]).
-inline void expand_nibbles(uint8_t* dst, const uint8_t* src, size_t first, size_t n, uint8_t flip) {
+template <bool Flip>
+[[gnu::always_inline]] inline void expand_nibbles(uint8_t* dst, const uint8_t* src, size_t first, size_t n,
+                                                  uint8_t flip) {
     src += first / 2;
     if ((first & 1) != 0 && n > 0) {
         *dst++ = static_cast<uint8_t>((*src++ & 0x0F) ^ flip);
@@ -188,11 +200,13 @@ inline void expand_nibbles(uint8_t* dst, const uint8_t* src, size_t first, size_
     // 16 bytes to 32 pixels: high nibbles and low nibbles, interleaved.
     auto widen_lo = [low, f](__m128i bytes) {
         const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low), lo = _mm_and_si128(bytes, low);
-        return _mm_xor_si128(_mm_unpacklo_epi8(hi, lo), f);
+        const __m128i v = _mm_unpacklo_epi8(hi, lo);
+        return Flip ? _mm_xor_si128(v, f) : v;
     };
     auto widen_hi = [low, f](__m128i bytes) {
         const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low), lo = _mm_and_si128(bytes, low);
-        return _mm_xor_si128(_mm_unpackhi_epi8(hi, lo), f);
+        const __m128i v = _mm_unpackhi_epi8(hi, lo);
+        return Flip ? _mm_xor_si128(v, f) : v;
     };
     auto load = [src](size_t pixel) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pixel / 2)); };
     auto load8 = [src](size_t pixel) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pixel / 2)); };
