@@ -439,7 +439,7 @@ struct Shot {
     }
 };
 
-class RealProgram : public ::testing::Test {
+class WindowProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
@@ -473,7 +473,7 @@ protected:
     XClient x_;
 };
 
-TEST_F(RealProgram, RunsToTheEndInTheWindowAndHeadlessAlike) {
+TEST_F(WindowProgram, RunsToTheEndInTheWindowAndHeadlessAlike) {
     Program windowed({"S", "1", "E", "0"}, true);
     Program headless({"S", "1", "E", "0"}, false);
     ASSERT_TRUE(windowed.started() && headless.started());
@@ -498,7 +498,7 @@ TEST_F(RealProgram, RunsToTheEndInTheWindowAndHeadlessAlike) {
 // the panels, each panel framed in bands of brown, dark and light grey, the
 // banner striped in the 16 colours. Then the close button ends the run in
 // the second mode, with the first mode's log line kept.
-TEST_F(RealProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
+TEST_F(WindowProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
     Program program({"S", "1", "E", "0"}, true);
     ASSERT_TRUE(program.started());
     const unsigned long w16 = window("PIXTIMER 640 x 480 x 16", program);
@@ -542,7 +542,7 @@ TEST_F(RealProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
 
 // E -1: the end of the pass waits for a key in the window, the mode's report
 // for a key in the terminal (the window is gone by then).
-TEST_F(RealProgram, KeyPausesTakeTheWindowsKeysAndTheTerminals) {
+TEST_F(WindowProgram, KeyPausesTakeTheWindowsKeysAndTheTerminals) {
     Program program({"S", "1", "E", "-1", "R", "640", "C", "16"}, true);
     ASSERT_TRUE(program.started());
     const unsigned long w = window("PIXTIMER 640 x 480 x 16", program);
