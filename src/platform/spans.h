@@ -183,6 +183,52 @@ inline void copy_masked(uint8_t* dst, const uint8_t* src, size_t n, uint8_t flip
     for (; i < n; ++i) dst[i] = static_cast<uint8_t>((src[i] ^ flip) & mask);
 }
 
+#ifdef __SSE2__
+namespace detail {
+
+// 16 bytes to 32 pixels: high nibbles and low nibbles, interleaved.
+template <bool Flip, bool High>
+[[gnu::always_inline]] inline __m128i widen(__m128i bytes, __m128i flip) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low), lo = _mm_and_si128(bytes, low);
+    const __m128i v = High ? _mm_unpackhi_epi8(hi, lo) : _mm_unpacklo_epi8(hi, lo);
+    return Flip ? _mm_xor_si128(v, flip) : v;
+}
+
+[[gnu::always_inline]] inline void put16(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// Whole blocks of 16 pixels from pixel i (even); returns the pixels done.
+template <bool Flip>
+[[gnu::always_inline]] inline size_t nibble_blocks(uint8_t* dst, const uint8_t* src, size_t i, size_t n,
+                                                   __m128i f) {
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = load16(src + i / 2), b = load16(src + i / 2 + 16);
+        put16(dst + i, widen<Flip, false>(a, f));
+        put16(dst + i + 16, widen<Flip, true>(a, f));
+        put16(dst + i + 32, widen<Flip, false>(b, f));
+        put16(dst + i + 48, widen<Flip, true>(b, f));
+    }
+    if (n - i >= 32) {
+        const __m128i a = load16(src + i / 2);
+        put16(dst + i, widen<Flip, false>(a, f));
+        put16(dst + i + 16, widen<Flip, true>(a, f));
+        i += 32;
+    }
+    if (n - i >= 16) {
+        put16(dst + i, widen<Flip, false>(load8(src + i / 2), f));
+        i += 16;
+    }
+    return i;
+}
+
+}  // namespace detail
+#endif
+
 // Expands n packed 4-bit pixels into bytes, each XORed with flip: 0 copies,
 // the mode's colour mask inverts (every pixel is below 16). The pixels start
 // at nibble `first` of src (0: the high nibble of src[0]).
@@ -196,43 +242,13 @@ template <bool Flip>
     }
     size_t i = 0;  // pixels done; src + i / 2 is the next byte
 #ifdef __SSE2__
-    const __m128i low = _mm_set1_epi8(0x0F), f = _mm_set1_epi8(static_cast<char>(flip));
-    // 16 bytes to 32 pixels: high nibbles and low nibbles, interleaved.
-    auto widen_lo = [low, f](__m128i bytes) {
-        const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low), lo = _mm_and_si128(bytes, low);
-        const __m128i v = _mm_unpacklo_epi8(hi, lo);
-        return Flip ? _mm_xor_si128(v, f) : v;
-    };
-    auto widen_hi = [low, f](__m128i bytes) {
-        const __m128i hi = _mm_and_si128(_mm_srli_epi16(bytes, 4), low), lo = _mm_and_si128(bytes, low);
-        const __m128i v = _mm_unpackhi_epi8(hi, lo);
-        return Flip ? _mm_xor_si128(v, f) : v;
-    };
-    auto load = [src](size_t pixel) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pixel / 2)); };
-    auto load8 = [src](size_t pixel) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pixel / 2)); };
-    auto store = [dst](size_t pixel, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pixel), v); };
-    for (; i + 64 <= n; i += 64) {
-        const __m128i a = load(i), b = load(i + 32);
-        store(i, widen_lo(a));
-        store(i + 16, widen_hi(a));
-        store(i + 32, widen_lo(b));
-        store(i + 48, widen_hi(b));
-    }
-    if (n - i >= 32) {
-        const __m128i a = load(i);
-        store(i, widen_lo(a));
-        store(i + 16, widen_hi(a));
-        i += 32;
-    }
-    if (n - i >= 16) {
-        store(i, widen_lo(load8(i)));
-        i += 16;
-    }
+    const __m128i f = _mm_set1_epi8(static_cast<char>(flip));
+    i = detail::nibble_blocks<Flip>(dst, src, 0, n, f);
     if (i < n && n >= 16) {
         // The last 16 pixels from an even position, overlapping what is done;
         // at most one pixel is left for the scalar tail.
         const size_t j = (n - 16) & ~size_t{1};
-        store(j, widen_lo(load8(j)));
+        detail::put16(dst + j, detail::widen<Flip, false>(detail::load8(src + j / 2), f));
         i = j + 16;
     }
 #endif
