@@ -98,6 +98,37 @@ TEST_F(GraphicsTest, RectangleOutlineOfThinShapesHasNoGapsOrExtraRows) {
               ".......3...\n");
 }
 
+// Every span length through each store size class, at each alignment: rows
+// from rectangles and horizontal lines, columns from vertical lines.
+TEST_F(GraphicsTest, SpansCoverExactlyTheirPixels) {
+    for (int w = 1; w <= 200; ++w) {
+        for (int x = 3; x < 7; ++x) {
+            SCOPED_TRACE(testing::Message() << "width " << w << " from " << x);
+            set_colour(0);
+            rectangle(draw_filled, 0, 10, 639, 12);
+            set_colour(5);
+            rectangle(draw_filled, static_cast<int16_t>(x), 10, static_cast<int16_t>(x + w - 1), 10);
+            move_pen(static_cast<int16_t>(x + w - 1), 12);
+            lineto(static_cast<int16_t>(x), 12);
+            for (int col = 0; col < 220; ++col) {
+                const int want = col >= x && col < x + w ? 5 : 0;
+                ASSERT_EQ(seams::pixel(col, 10), want) << col;
+                ASSERT_EQ(seams::pixel(col, 11), 0) << col;
+                ASSERT_EQ(seams::pixel(col, 12), want) << col;
+            }
+        }
+    }
+    for (int h = 1; h <= 20; ++h) {
+        SCOPED_TRACE(testing::Message() << "height " << h);
+        clear(0);
+        set_colour(6);
+        move_pen(7, 3);
+        lineto(7, static_cast<int16_t>(3 + h - 1));
+        for (int row = 0; row < 30; ++row) ASSERT_EQ(seams::pixel(7, row), row >= 3 && row < 3 + h ? 6 : 0) << row;
+        EXPECT_EQ(lit().size(), static_cast<size_t>(h));
+    }
+}
+
 TEST_F(GraphicsTest, UnknownControlAndTextModeDrawNothing) {
     set_colour(7);
     for (int16_t control : {int16_t{0}, int16_t{1}, int16_t{4}, int16_t{-3}}) {

@@ -95,14 +95,18 @@ TEST_F(ImageTest, GrabbedBuffersHaveTheDocumentedLayout) {
     EXPECT_EQ(eight, expected8);
 }
 
-// Every width from 1 to 70 and every put position from 3 pixels left of the
-// clip to one right of its left edge: odd nibble starts, short and long rows.
+// Every width from 1 to 70 and longer ones around each copy size class, put
+// from 3 pixels left of the clip to one right of its left edge: odd nibble
+// starts, short and long rows.
 TEST_F(ImageTest, GrabAndPutRoundTripInBothDepths) {
     for (int16_t mode : {mode_640x480x16, mode_640x480x256}) {
         SCOPED_TRACE(mode);
         ASSERT_NE(select_mode(mode), 0);
         pattern();
-        for (int w = 1; w <= 70; ++w) {
+        std::vector<int> widths;
+        for (int w = 1; w <= 70; ++w) widths.push_back(w);
+        for (int w : {127, 128, 129, 133, 141, 255, 256, 257, 258, 300, 553}) widths.push_back(w);
+        for (int w : widths) {
             const int16_t x1 = static_cast<int16_t>(3 + w % 5), y1 = 2, x2 = static_cast<int16_t>(x1 + w - 1), y2 = 6;
             set_view(0, 0, 639, 479);
             const std::vector<uint8_t> image = grab(x1, y1, x2, y2);
@@ -111,20 +115,20 @@ TEST_F(ImageTest, GrabAndPutRoundTripInBothDepths) {
             ASSERT_EQ(field(image, 2), mode == mode_640x480x16 ? 4 : 8);
             for (int dx = -3; dx <= 1; ++dx) {
                 SCOPED_TRACE(testing::Message() << "width " << w << " at " << dx);
-                set_view(300, 200, 639, 479);
+                set_view(20, 200, 639, 479);
                 set_colour(0);
-                rectangle(draw_filled, 0, 0, 80, 7);
+                rectangle(draw_filled, 0, 0, 600, 7);
                 putimage(static_cast<int16_t>(dx), 0, image.data(), put_copy);
                 for (int x = 0; x <= w + 1; ++x) {
-                    const int got = seams::pixel(300 + x, 200);
+                    const int got = seams::pixel(20 + x, 200);
                     const int sx = x - dx;
                     const int want = sx >= 0 && sx < w ? expected(x1 + sx, y1) : 0;
                     ASSERT_EQ(got, want) << "column " << x;
                 }
                 if (-dx < w) {  // the last row, where anything is drawn
-                    ASSERT_EQ(seams::pixel(300 + std::max(dx, 0), 204), expected(x1 + std::max(dx, 0) - dx, y1 + 4));
+                    ASSERT_EQ(seams::pixel(20 + std::max(dx, 0), 204), expected(x1 + std::max(dx, 0) - dx, y1 + 4));
                 }
-                ASSERT_EQ(seams::pixel(300, 205), 0);
+                ASSERT_EQ(seams::pixel(20, 205), 0);
             }
         }
     }
