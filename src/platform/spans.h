@@ -244,7 +244,15 @@ template <bool Flip>
 #ifdef __SSE2__
     const __m128i f = _mm_set1_epi8(static_cast<char>(flip));
     i = detail::nibble_blocks<Flip>(dst, src, 0, n, f);
-    if (i < n && n >= 16) {
+    if (i < n && (n & 1) != 0 && n >= 32) {
+        // The last 16 pixels start on an odd nibble: widen the 16 bytes that
+        // end with the last one (32 pixels, the first of them at n - 31) and
+        // shift the last 16 pixels into place.
+        const __m128i bytes = detail::load16(src + (n - 31) / 2);
+        const __m128i lo = detail::widen<Flip, false>(bytes, f), hi = detail::widen<Flip, true>(bytes, f);
+        detail::put16(dst + n - 16, _mm_or_si128(_mm_srli_si128(lo, 15), _mm_slli_si128(hi, 1)));
+        i = n;
+    } else if (i < n && n >= 16) {
         // The last 16 pixels from an even position, overlapping what is done;
         // at most one pixel is left for the scalar tail.
         const size_t j = (n - 16) & ~size_t{1};
