@@ -1,6 +1,7 @@
 // Image buffers: their size, grab and put.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "adapter.h"
