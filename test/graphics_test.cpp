@@ -129,6 +129,38 @@ TEST_F(GraphicsTest, SpansCoverExactlyTheirPixels) {
     }
 }
 
+// The wide row loops: every length 1..300 from every offset in a 64-byte
+// line, in each vector build this CPU runs, on screens whose rows keep one
+// alignment (640) or alternate between two (800).
+TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
+    for (seams::Vectors v : {seams::Vectors::baseline, seams::Vectors::avx2, seams::Vectors::avx512}) {
+        for (int16_t mode : {mode_640x480x256, mode_800x600x256}) {
+            seams::reset();
+            ASSERT_NE(select_mode(mode), 0);
+            if (!seams::use_vectors(v)) continue;
+            const uint8_t* fb = seams::framebuffer();
+            const int sw = seams::screen_width();
+            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 10 * sw) & 63);
+            for (int w = 1; w <= 300; ++w) {
+                for (int a = 0; a < 64; ++a) {
+                    const int x = 64 + (a - shift + 64) % 64;  // row 10 starts `a` bytes into a line
+                    SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " mode " << mode
+                                                    << " width " << w << " at " << a);
+                    set_colour(0);
+                    rectangle(draw_filled, 0, 9, static_cast<int16_t>(sw - 1), 14);
+                    set_colour(5);
+                    rectangle(draw_filled, static_cast<int16_t>(x), 10, static_cast<int16_t>(x + w - 1), 13);
+                    for (int y = 9; y <= 14; ++y)
+                        for (int col = x - 64; col < x + w + 64; ++col) {
+                            const int want = y >= 10 && y <= 13 && col >= x && col < x + w ? 5 : 0;
+                            if (fb[y * sw + col] != want) FAIL() << "pixel " << col << "," << y;
+                        }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, UnknownControlAndTextModeDrawNothing) {
     set_colour(7);
     for (int16_t control : {int16_t{0}, int16_t{1}, int16_t{4}, int16_t{-3}}) {

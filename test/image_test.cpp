@@ -134,6 +134,59 @@ TEST_F(ImageTest, GrabAndPutRoundTripInBothDepths) {
     }
 }
 
+// The wide row loops of grab and put: every width 1..300 at every offset in a
+// 64-byte line, from an even and an odd first pixel of the image, plain and
+// inverse, in each vector build this CPU runs.
+TEST_F(ImageTest, RowsOfEveryWidthAndAlignmentInEveryVectorBuild) {
+    for (seams::Vectors v : {seams::Vectors::baseline, seams::Vectors::avx2, seams::Vectors::avx512}) {
+        for (int16_t mode : {mode_640x480x16, mode_640x480x256}) {
+            seams::reset();
+            ASSERT_NE(select_mode(mode), 0);
+            if (!seams::use_vectors(v)) continue;
+            pattern();
+            const uint8_t* fb = seams::framebuffer();
+            const int sw = seams::screen_width(), mask = get_mask();
+            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 300 * sw) & 63);
+            const std::vector<uint8_t> image = grab(0, 0, 301, 2);  // 302 x 3
+            for (int w = 1; w <= 300; ++w) {
+                for (int a = 0; a < 64; ++a) {
+                    const int x = 128 + (a - shift + 64) % 64;  // row 300 starts `a` bytes into a line
+                    const int16_t action = (w + a) % 7 == 0 ? put_inverse : put_copy;
+                    const int skip = a & 1;  // image columns cut off on the left
+                    SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " mode " << mode
+                                                    << " width " << w << " at " << a);
+                    set_view(0, 0, 639, 479);
+                    const std::vector<uint8_t> strip = grab(static_cast<int16_t>(x), 5, static_cast<int16_t>(x + w - 1), 7);
+                    const size_t row = mode == mode_640x480x16 ? 4 * static_cast<size_t>((w + 7) / 8) : w;
+                    ASSERT_EQ(strip.size(), 6 + 3 * row);
+                    for (int y = 0; y < 3; ++y)
+                        for (int i = 0; i < w; ++i) {
+                            const int want = expected(x + i, 5 + y);
+                            const int got = mode == mode_640x480x16
+                                                ? strip[6 + y * row + i / 2] >> ((i & 1) != 0 ? 0 : 4) & 15
+                                                : strip[6 + y * row + i];
+                            if (got != want) FAIL() << "grabbed " << i << "," << y;
+                        }
+
+                    set_colour(0);
+                    rectangle(draw_filled, 0, 299, 639, 303);
+                    set_view(static_cast<int16_t>(x), 300, static_cast<int16_t>(x + w - 1), 302);
+                    putimage(static_cast<int16_t>(-skip), 0, image.data(), action);
+                    for (int y = 299; y <= 303; ++y)
+                        for (int col = x - 64; col < x + w + 64; ++col) {
+                            int want = 0;
+                            if (y >= 300 && y <= 302 && col >= x && col < x + w) {
+                                want = expected(col - x + skip, y - 300);
+                                if (action == put_inverse) want = ~want & mask;
+                            }
+                            if (fb[y * sw + col] != want) FAIL() << "put " << col << "," << y;
+                        }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ImageTest, InversePutIsTheComplementInTheModesColours) {
     for (int16_t mode : {mode_640x480x16, mode_640x480x256}) {
         SCOPED_TRACE(mode);

@@ -70,14 +70,14 @@ void grab_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer)
     uint8_t* dst = buffer + image_header_bytes;
     const ptrdiff_t screen_stride = s.width;
     const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(top) * screen_stride + left;
+    if (bits == 8) {
+        gfx::spans::copy_rows(dst, static_cast<ptrdiff_t>(stride), src, screen_stride, w, h);
+        return;
+    }
     for (uint32_t y = 0; y < h; ++y, dst += stride, src += screen_stride) {
-        if (bits == 8) {
-            gfx::spans::copy(dst, src, w);
-        } else {
-            gfx::spans::pack_nibbles(dst, src, w);
-            const size_t used = (w + 1) / 2;
-            std::memset(dst + used, 0, stride - used);
-        }
+        gfx::spans::pack_nibbles(dst, src, w);
+        const size_t used = (w + 1) / 2;
+        std::memset(dst + used, 0, stride - used);
     }
 }
 
@@ -121,11 +121,10 @@ void putimage(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
     }
     // Pixels below 16: the inverse masked to the mode's colours is an XOR.
     const uint8_t flip = inverse ? mask : 0;
+    const ptrdiff_t image_stride = static_cast<ptrdiff_t>(stride);
     if (flip == 0) {
-        for (size_t r = 0; r < rows; ++r, src += stride, dst += screen_stride)
-            gfx::spans::expand_nibbles<false>(dst, src, from_x, n, 0);
+        gfx::spans::expand_rows<false>(dst, screen_stride, src, image_stride, from_x, n, rows, 0);
     } else {
-        for (size_t r = 0; r < rows; ++r, src += stride, dst += screen_stride)
-            gfx::spans::expand_nibbles<true>(dst, src, from_x, n, flip);
+        gfx::spans::expand_rows<true>(dst, screen_stride, src, image_stride, from_x, n, rows, flip);
     }
 }

@@ -6,6 +6,7 @@
 #include "adapter.h"
 #include "graphics.h"
 #include "seam_state.h"
+#include "spans.h"
 
 namespace seams {
 
@@ -29,6 +30,7 @@ void reset() {
     detail::reset_keyboard();
     detail::reset_display();
     gfx::reset_adapter();
+    gfx::spans::isa = gfx::spans::best_isa();
 }
 
 void use_virtual_clock(uint32_t step_ms) {
@@ -47,6 +49,14 @@ int keys_read() { return static_cast<int>(state.next_key); }
 
 void refuse_mode(int16_t mode) { state.refused_modes.push_back(mode); }
 void fail_allocation(int nth) { state.fail_nth = nth; }
+bool use_vectors(Vectors v) {
+    const gfx::spans::Isa isa = v == Vectors::avx512 ? gfx::spans::Isa::avx512
+                                : v == Vectors::avx2 ? gfx::spans::Isa::avx2
+                                                     : gfx::spans::Isa::baseline;
+    if (!gfx::spans::isa_supported(isa)) return false;
+    gfx::spans::isa = isa;
+    return true;
+}
 void set_adapter(int16_t code) { state.adapter = code; }
 
 void set_calendar_time(std::time_t when) {

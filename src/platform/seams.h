@@ -31,6 +31,11 @@ void refuse_mode(int16_t mode);
 // The nth allocate_image from now (1 = the next one) returns null.
 void fail_allocation(int nth);
 
+// The vector build the drawing's row loops run (by default the widest this
+// CPU has). False, and nothing changed, when the CPU cannot run it.
+enum class Vectors { baseline, avx2, avx512 };
+bool use_vectors(Vectors v);
+
 // The adapter code mode_info reports.
 void set_adapter(int16_t code);
 

@@ -10,6 +10,13 @@
 #include <emmintrin.h>
 #endif
 
+// On x86 the row loops also come in AVX2 and AVX-512 builds, picked once per
+// call by what the CPU runs; the binary itself needs only the baseline.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
+#define GFX_SPANS_WIDE 1
+#include <immintrin.h>
+#endif
+
 namespace gfx::spans {
 
 // Short rows are stored as two overlapping words: no loop, no call.
@@ -110,10 +117,32 @@ inline void copy(uint8_t* dst, const uint8_t* src, size_t n) {
     }
 }
 
+// Which build of the row loops runs: chosen once, at start-up, for the CPU.
+enum class Isa : uint8_t { baseline, avx2, avx512 };
+
+inline bool isa_supported(Isa i) {
+#ifdef GFX_SPANS_WIDE
+    __builtin_cpu_init();
+    if (i == Isa::avx512)
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx2");
+    if (i == Isa::avx2) return __builtin_cpu_supports("avx2");
+#endif
+    return i == Isa::baseline;
+}
+
+inline Isa best_isa() {
+    if (isa_supported(Isa::avx512)) return Isa::avx512;
+    if (isa_supported(Isa::avx2)) return Isa::avx2;
+    return Isa::baseline;
+}
+
+inline Isa isa = best_isa();
+
 // Fills `rows` rows of n bytes, `stride` apart. The size class is chosen once
 // per call; when the stride keeps every row at the same alignment the aligned
 // stores of a row are planned once too.
-inline void fill_rows(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
+inline void fill_rows_base(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
 #ifdef __SSE2__
     if (n >= 16) {
         if ((stride & 15) != 0) {
@@ -165,8 +194,8 @@ inline void fill_rows(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t 
 }
 
 // Copies `rows` rows of n bytes between two surfaces; they must not overlap.
-inline void copy_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, size_t n,
-                      size_t rows) {
+inline void copy_rows_base(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride,
+                           size_t n, size_t rows) {
     for (; rows > 0; --rows, dst += dst_stride, src += src_stride) copy(dst, src, n);
 }
 
@@ -333,6 +362,225 @@ inline int32_t find_other_left(const uint8_t* row, int32_t from, int32_t to, uin
 #endif
     while (i >= to && row[i] == v) --i;
     return i;
+}
+
+#ifdef GFX_SPANS_WIDE
+namespace wide {
+
+#define GFX_AVX2 gnu::target("avx2"), gnu::always_inline
+#define GFX_AVX512 gnu::target("avx2,avx512bw,avx512vl"), gnu::always_inline
+
+// --- AVX2: 32-byte stores --------------------------------------------------
+
+[[GFX_AVX2]] inline void put32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+[[GFX_AVX2]] inline __m256i get32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Rows of n >= 32 bytes.
+[[gnu::target("avx2")]] inline void fill_rows_avx2(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
+    const __m256i v = _mm256_set1_epi8(static_cast<char>(c));
+    if (n <= 64) {
+        for (; rows > 0; --rows, p += stride) put32(p, v), put32(p + n - 32, v);
+    } else if (n <= 128) {
+        for (; rows > 0; --rows, p += stride) {
+            put32(p, v), put32(p + 32, v);
+            put32(p + n - 64, v), put32(p + n - 32, v);
+        }
+    } else {
+        // One unaligned head, aligned stores, one unaligned tail; planned once
+        // when every row has the same alignment.
+        size_t head = 32 - (reinterpret_cast<uintptr_t>(p) & 31);
+        for (; rows > 0; --rows, p += stride) {
+            if ((stride & 31) != 0) head = 32 - (reinterpret_cast<uintptr_t>(p) & 31);
+            put32(p, v);
+            uint8_t* q = p + head;
+            uint8_t* const last = p + n - 32;
+            for (; q < last; q += 32) _mm256_store_si256(reinterpret_cast<__m256i*>(q), v);
+            put32(last, v);
+        }
+    }
+}
+
+// Rows of n >= 32 bytes; the surfaces must not overlap.
+[[gnu::target("avx2")]] inline void copy_rows_avx2(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src,
+                                                    ptrdiff_t src_stride, size_t n, size_t rows) {
+    for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
+        size_t i = 0;
+        for (; i + 64 <= n; i += 64) {
+            const __m256i a = get32(src + i), b = get32(src + i + 32);
+            put32(dst + i, a), put32(dst + i + 32, b);
+        }
+        if (n - i > 32) put32(dst + i, get32(src + i));
+        put32(dst + n - 32, get32(src + n - 32));
+    }
+}
+
+// 16 bytes of packed pixels to 32 bytes: each byte widened to a word whose low
+// byte is the high nibble and whose high byte is the low nibble.
+template <bool Flip>
+[[GFX_AVX2]] inline __m256i widen32(const uint8_t* src, __m256i flip) {
+    const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+    const __m256i v = _mm256_or_si256(_mm256_srli_epi16(w, 4),
+                                      _mm256_slli_epi16(_mm256_and_si256(w, _mm256_set1_epi16(0x0F)), 8));
+    return Flip ? _mm256_xor_si256(v, flip) : v;
+}
+
+// expand_nibbles over rows, 32 pixels per store.
+template <bool Flip>
+[[gnu::target("avx2")]] inline void expand_rows_avx2(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src,
+                                                      ptrdiff_t src_stride, size_t first, size_t n, size_t rows,
+                                                      uint8_t flip) {
+    const __m256i f = _mm256_set1_epi8(static_cast<char>(flip));
+    src += first / 2;
+    for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
+        uint8_t* d = dst;
+        const uint8_t* s = src;
+        size_t m = n;
+        if ((first & 1) != 0) {
+            *d++ = static_cast<uint8_t>((*s++ & 0x0F) ^ flip);
+            --m;
+        }
+        if (m < 32) {
+            expand_nibbles<Flip>(d, s, 0, m, flip);
+            continue;
+        }
+        size_t i = 0;
+        for (; i + 32 <= m; i += 32) put32(d + i, widen32<Flip>(s + i / 2, f));
+        if (i + 1 < m) {
+            // The last 32 pixels from an even position, overlapping what is done.
+            const size_t j = (m - 32) & ~size_t{1};
+            put32(d + j, widen32<Flip>(s + j / 2, f));
+            i = j + 32;
+        }
+        if (i < m) d[i] = static_cast<uint8_t>((s[i / 2] >> 4) ^ flip);
+    }
+}
+
+// --- AVX-512BW: 64-byte and masked stores ----------------------------------
+
+[[GFX_AVX512]] inline __mmask64 low_bytes(size_t k) {  // k in 1..64
+    return _cvtu64_mask64(~uint64_t{0} >> (64 - k));
+}
+
+// Rows of n >= 1 bytes as whole aligned 64-byte blocks, the first and last
+// masked: no store crosses a cache line.
+[[GFX_AVX512]] inline void fill_row_blocks(uint8_t* q, size_t last, __mmask64 head, __mmask64 tail, __m512i v) {
+    if (last == 0) {
+        _mm512_mask_storeu_epi8(q, _kand_mask64(head, tail), v);
+        return;
+    }
+    _mm512_mask_storeu_epi8(q, head, v);
+    for (size_t i = 1; i < last; ++i) _mm512_store_si512(reinterpret_cast<__m512i*>(q + 64 * i), v);
+    _mm512_mask_storeu_epi8(q + 64 * last, tail, v);
+}
+
+[[gnu::target("avx2,avx512bw,avx512vl")]] inline void fill_rows_avx512(uint8_t* p, ptrdiff_t stride, uint8_t c,
+                                                                        size_t n, size_t rows) {
+    const __m512i v = _mm512_set1_epi8(static_cast<char>(c));
+    // Planned once when every row has the same alignment, else for each row.
+    for (bool same = (stride & 63) == 0; rows > 0;) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        const size_t off = a & 63, total = off + n, last = (total - 1) / 64;
+        const __mmask64 head = _cvtu64_mask64(~uint64_t{0} << off), tail = low_bytes((total - 1) % 64 + 1);
+        uint8_t* q = reinterpret_cast<uint8_t*>(a - off);
+        if (!same) {
+            fill_row_blocks(q, last, head, tail, v);
+            --rows, p += stride;
+            continue;
+        }
+        for (; rows > 0; --rows, q += stride) fill_row_blocks(q, last, head, tail, v);
+    }
+}
+
+// Rows of n >= 1 bytes; the surfaces must not overlap.
+[[gnu::target("avx2,avx512bw,avx512vl")]] inline void copy_rows_avx512(uint8_t* dst, ptrdiff_t dst_stride,
+                                                                        const uint8_t* src, ptrdiff_t src_stride,
+                                                                        size_t n, size_t rows) {
+    if (n < 64) {
+        const __mmask64 m = low_bytes(n);
+        for (; rows > 0; --rows, dst += dst_stride, src += src_stride)
+            _mm512_mask_storeu_epi8(dst, m, _mm512_maskz_loadu_epi8(m, src));
+        return;
+    }
+    for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
+        size_t i = 0;
+        for (; i + 64 <= n; i += 64) _mm512_storeu_si512(dst + i, _mm512_loadu_si512(src + i));
+        if (i < n) _mm512_storeu_si512(dst + n - 64, _mm512_loadu_si512(src + n - 64));
+    }
+}
+
+// expand_nibbles over rows, 64 pixels per store, the last store masked.
+template <bool Flip>
+[[gnu::target("avx2,avx512bw,avx512vl")]] inline void expand_rows_avx512(uint8_t* dst, ptrdiff_t dst_stride,
+                                                                          const uint8_t* src, ptrdiff_t src_stride,
+                                                                          size_t first, size_t n, size_t rows,
+                                                                          uint8_t flip) {
+    const __m512i f = _mm512_set1_epi8(static_cast<char>(flip)), low = _mm512_set1_epi16(0x0F);
+    src += first / 2;
+    const size_t m = n - (first & 1);  // pixels after an odd first one
+    const size_t whole = m / 64 * 64, rest = m - whole;
+    const __mmask32 rest_in = _cvtu32_mask32(static_cast<uint32_t>((uint64_t{1} << ((rest + 1) / 2)) - 1));
+    const __mmask64 rest_out = rest == 0 ? _cvtu64_mask64(0) : low_bytes(rest);
+    for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
+        uint8_t* d = dst;
+        const uint8_t* s = src;
+        if ((first & 1) != 0) *d++ = static_cast<uint8_t>((*s++ & 0x0F) ^ flip);
+        for (size_t i = 0; i < whole; i += 64) {
+            const __m512i w = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i / 2)));
+            __m512i v = _mm512_or_si512(_mm512_srli_epi16(w, 4), _mm512_slli_epi16(_mm512_and_si512(w, low), 8));
+            if (Flip) v = _mm512_xor_si512(v, f);
+            _mm512_storeu_si512(d + i, v);
+        }
+        if (rest != 0) {
+            const __m512i w = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(rest_in, s + whole / 2));
+            __m512i v = _mm512_or_si512(_mm512_srli_epi16(w, 4), _mm512_slli_epi16(_mm512_and_si512(w, low), 8));
+            if (Flip) v = _mm512_xor_si512(v, f);
+            _mm512_mask_storeu_epi8(d + whole, rest_out, v);
+        }
+    }
+}
+
+#undef GFX_AVX2
+#undef GFX_AVX512
+
+}  // namespace wide
+#endif
+
+// Fills `rows` rows of n bytes, `stride` apart, with the widest stores the CPU
+// has.
+inline void fill_rows(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
+#ifdef GFX_SPANS_WIDE
+    if (n >= 32) {
+        if (isa == Isa::avx512) return wide::fill_rows_avx512(p, stride, c, n, rows);
+        if (isa == Isa::avx2) return wide::fill_rows_avx2(p, stride, c, n, rows);
+    }
+#endif
+    fill_rows_base(p, stride, c, n, rows);
+}
+
+// Copies `rows` rows of n bytes between two surfaces; they must not overlap.
+inline void copy_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, size_t n,
+                      size_t rows) {
+#ifdef GFX_SPANS_WIDE
+    if (isa == Isa::avx512) return wide::copy_rows_avx512(dst, dst_stride, src, src_stride, n, rows);
+    if (n >= 32 && isa == Isa::avx2) return wide::copy_rows_avx2(dst, dst_stride, src, src_stride, n, rows);
+#endif
+    copy_rows_base(dst, dst_stride, src, src_stride, n, rows);
+}
+
+// expand_nibbles for `rows` rows of n pixels from nibble `first` of each
+// source row.
+template <bool Flip>
+inline void expand_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, size_t first,
+                        size_t n, size_t rows, uint8_t flip) {
+#ifdef GFX_SPANS_WIDE
+    if (isa == Isa::avx512)
+        return wide::expand_rows_avx512<Flip>(dst, dst_stride, src, src_stride, first, n, rows, flip);
+    if (isa == Isa::avx2)
+        return wide::expand_rows_avx2<Flip>(dst, dst_stride, src, src_stride, first, n, rows, flip);
+#endif
+    for (; rows > 0; --rows, dst += dst_stride, src += src_stride) expand_nibbles<Flip>(dst, src, first, n, flip);
 }
 
 }  // namespace gfx::spans
