@@ -245,7 +245,8 @@ TEST_F(WindowDisplay, KeysTypedIntoTheWindowReachWaitKey) {
     EXPECT_EQ(got, want);
 }
 
-// The close button ends the run from a timed loop, a sleep and a key wait:
+// The close button ends the run from a timed loop, a sleep and a key wait,
+// and so does Ctrl-C typed into the window:
 // text mode back, one line on the console, exit code 130, and the terminal
 // as it was (here a pseudo-terminal on standard input).
 TEST_F(WindowDisplay, CloseButtonEndsTheRunFromEveryKindOfWait) {
@@ -274,6 +275,7 @@ TEST_F(WindowDisplay, CloseButtonEndsTheRunFromEveryKindOfWait) {
         {"sleep_seconds", [] { sleep_seconds(20); }},
         {"delay_ms", [] { delay_ms(20000); }},
         {"wait_key", [] { wait_key(); }},
+        {"Ctrl-C typed into the window", [] { sleep_seconds(20); }},
     };
     for (const auto& wait : waits) {
         SCOPED_TRACE(wait.name);
@@ -282,7 +284,10 @@ TEST_F(WindowDisplay, CloseButtonEndsTheRunFromEveryKindOfWait) {
         seams::capture_console();
         const unsigned long w = open(mode_640x480x16);
         ASSERT_NE(w, 0u);
-        x_.press_close(w);
+        if (&wait == &waits[std::size(waits) - 1])
+            ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "ctrl+c"}), 0);
+        else
+            x_.press_close(w);
         int code = -1;
         try {
             wait.wait();

@@ -44,10 +44,11 @@ void reset_display() {
 }  // namespace seams::detail
 
 namespace seams {
-void use_display(std::unique_ptr<Display> d) {
+std::unique_ptr<Display> use_display(std::unique_ptr<Display> d) {
     if (display) display->hide();
-    display = std::move(d);
+    std::swap(display, d);
     ending = false;
+    return d;
 }
 }  // namespace seams
 

@@ -52,8 +52,9 @@ bool display_mode_changed(int width, int height, const char* title);
 std::unique_ptr<Display> make_headless_display();
 
 namespace seams {
-// Tests: this display is the one in use until the next seams::reset().
-void use_display(std::unique_ptr<Display> display);
+// Tests and benchmarks: this display is the one in use until the next
+// seams::reset(); the one it replaces is hidden and handed back.
+std::unique_ptr<Display> use_display(std::unique_ptr<Display> display);
 }  // namespace seams
 
 #ifdef PIXTIMER_HAVE_SDL
