@@ -405,6 +405,20 @@ namespace wide {
 // Rows of n >= 32 bytes; the surfaces must not overlap.
 [[gnu::target("avx2")]] inline void copy_rows_avx2(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src,
                                                     ptrdiff_t src_stride, size_t n, size_t rows) {
+    // Rows up to 256 bytes store to aligned addresses after one unaligned head
+    // (putimage 133 x 93: 1.9-2.1 x memcpy against 1.5-1.6 with unaligned
+    // stores); longer rows measured faster without (the 553-wide strip).
+    if (n > 64 && n <= 256) {
+        for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
+            const __m256i first = get32(src), last = get32(src + n - 32);
+            const size_t head = 32 - (reinterpret_cast<uintptr_t>(dst) & 31);
+            put32(dst, first);
+            for (size_t i = head; i + 32 < n; i += 32)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(dst + i), get32(src + i));
+            put32(dst + n - 32, last);
+        }
+        return;
+    }
     for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
         size_t i = 0;
         for (; i + 64 <= n; i += 64) {
@@ -463,53 +477,6 @@ template <bool Flip>
     return _cvtu64_mask64(~uint64_t{0} >> (64 - k));
 }
 
-// Rows of n >= 1 bytes as whole aligned 64-byte blocks, the first and last
-// masked: no store crosses a cache line.
-[[GFX_AVX512]] inline void fill_row_blocks(uint8_t* q, size_t last, __mmask64 head, __mmask64 tail, __m512i v) {
-    if (last == 0) {
-        _mm512_mask_storeu_epi8(q, _kand_mask64(head, tail), v);
-        return;
-    }
-    _mm512_mask_storeu_epi8(q, head, v);
-    for (size_t i = 1; i < last; ++i) _mm512_store_si512(reinterpret_cast<__m512i*>(q + 64 * i), v);
-    _mm512_mask_storeu_epi8(q + 64 * last, tail, v);
-}
-
-[[gnu::target("avx2,avx512bw,avx512vl")]] inline void fill_rows_avx512(uint8_t* p, ptrdiff_t stride, uint8_t c,
-                                                                        size_t n, size_t rows) {
-    const __m512i v = _mm512_set1_epi8(static_cast<char>(c));
-    // Planned once when every row has the same alignment, else for each row.
-    for (bool same = (stride & 63) == 0; rows > 0;) {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-        const size_t off = a & 63, total = off + n, last = (total - 1) / 64;
-        const __mmask64 head = _cvtu64_mask64(~uint64_t{0} << off), tail = low_bytes((total - 1) % 64 + 1);
-        uint8_t* q = reinterpret_cast<uint8_t*>(a - off);
-        if (!same) {
-            fill_row_blocks(q, last, head, tail, v);
-            --rows, p += stride;
-            continue;
-        }
-        for (; rows > 0; --rows, q += stride) fill_row_blocks(q, last, head, tail, v);
-    }
-}
-
-// Rows of n >= 1 bytes; the surfaces must not overlap.
-[[gnu::target("avx2,avx512bw,avx512vl")]] inline void copy_rows_avx512(uint8_t* dst, ptrdiff_t dst_stride,
-                                                                        const uint8_t* src, ptrdiff_t src_stride,
-                                                                        size_t n, size_t rows) {
-    if (n < 64) {
-        const __mmask64 m = low_bytes(n);
-        for (; rows > 0; --rows, dst += dst_stride, src += src_stride)
-            _mm512_mask_storeu_epi8(dst, m, _mm512_maskz_loadu_epi8(m, src));
-        return;
-    }
-    for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
-        size_t i = 0;
-        for (; i + 64 <= n; i += 64) _mm512_storeu_si512(dst + i, _mm512_loadu_si512(src + i));
-        if (i < n) _mm512_storeu_si512(dst + n - 64, _mm512_loadu_si512(src + n - 64));
-    }
-}
-
 // expand_nibbles over rows, 64 pixels per store, the last store masked.
 template <bool Flip>
 [[gnu::target("avx2,avx512bw,avx512vl")]] inline void expand_rows_avx512(uint8_t* dst, ptrdiff_t dst_stride,
@@ -547,30 +514,31 @@ template <bool Flip>
 }  // namespace wide
 #endif
 
-// Fills `rows` rows of n bytes, `stride` apart, with the widest stores the CPU
-// has.
+// Fills `rows` rows of n bytes, `stride` apart. The AVX2 build serves AVX-512
+// CPUs too: 64-byte stores, masked or not, measured slower on an AVX-512
+// EPYC (filled 133 x 93: 2.0 x memset aligned and masked, 1.6 unaligned, 2.4
+// with AVX2).
 inline void fill_rows(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
 #ifdef GFX_SPANS_WIDE
-    if (n >= 32) {
-        if (isa == Isa::avx512) return wide::fill_rows_avx512(p, stride, c, n, rows);
-        if (isa == Isa::avx2) return wide::fill_rows_avx2(p, stride, c, n, rows);
-    }
+    if (n >= 32 && isa != Isa::baseline) return wide::fill_rows_avx2(p, stride, c, n, rows);
 #endif
     fill_rows_base(p, stride, c, n, rows);
 }
 
 // Copies `rows` rows of n bytes between two surfaces; they must not overlap.
+// AVX2 on AVX-512 CPUs as well: 64-byte loads and stores measured slower
+// (putimage 133 x 93: 1.35 x memcpy against 1.7).
 inline void copy_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, size_t n,
                       size_t rows) {
 #ifdef GFX_SPANS_WIDE
-    if (isa == Isa::avx512) return wide::copy_rows_avx512(dst, dst_stride, src, src_stride, n, rows);
-    if (n >= 32 && isa == Isa::avx2) return wide::copy_rows_avx2(dst, dst_stride, src, src_stride, n, rows);
+    if (n >= 32 && isa != Isa::baseline) return wide::copy_rows_avx2(dst, dst_stride, src, src_stride, n, rows);
 #endif
     copy_rows_base(dst, dst_stride, src, src_stride, n, rows);
 }
 
 // expand_nibbles for `rows` rows of n pixels from nibble `first` of each
-// source row.
+// source row. Here 64-byte stores win (133 x 93: 1.7 x memcpy against 1.1
+// with AVX2): the widening, not the stores, sets the pace.
 template <bool Flip>
 inline void expand_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, size_t first,
                         size_t n, size_t rows, uint8_t flip) {
