@@ -130,7 +130,7 @@ TEST_F(GraphicsTest, SpansCoverExactlyTheirPixels) {
 }
 
 // The wide row loops: every length 1..300 from every offset in a 64-byte
-// line, in each vector build this CPU runs, on screens whose rows keep one
+// line, as rectangle rows and as a horizontal line, in each vector build this CPU runs, on screens whose rows keep one
 // alignment (640) or alternate between two (800).
 TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
     for (seams::Vectors v : {seams::Vectors::baseline, seams::Vectors::avx2, seams::Vectors::avx512}) {
@@ -149,7 +149,9 @@ TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
                     set_colour(0);
                     rectangle(draw_filled, 0, 9, static_cast<int16_t>(sw - 1), 14);
                     set_colour(5);
-                    rectangle(draw_filled, static_cast<int16_t>(x), 10, static_cast<int16_t>(x + w - 1), 13);
+                    rectangle(draw_filled, static_cast<int16_t>(x), 10, static_cast<int16_t>(x + w - 1), 12);
+                    move_pen(static_cast<int16_t>(x + w - 1), 13);
+                    lineto(static_cast<int16_t>(x), 13);
                     for (int y = 9; y <= 14; ++y)
                         for (int col = x - 64; col < x + w + 64; ++col) {
                             const int want = y >= 10 && y <= 13 && col >= x && col < x + w ? 5 : 0;

@@ -161,8 +161,7 @@ int16_t ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
                 const int32_t k = e.half[static_cast<size_t>(r)];
                 const int32_t l = span_left(cx2, k);
                 const size_t n = static_cast<size_t>(k + 1);  // (cx2 + k) / 2 - (cx2 - k) / 2 + 1
-                gfx::spans::fill(top + l, c, n);
-                gfx::spans::fill(bottom + l, c, n);
+                gfx::spans::fill_pair(top + l, bottom + l, c, n);
             }
             return 1;
         }
@@ -217,7 +216,7 @@ void sloped_line(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t
         if (y0 == y1) {
             if (static_cast<uint32_t>(y0) - static_cast<uint32_t>(ct) >= s.clip_height) return;
             const int32_t l = std::max(std::min(x0, x1), cl), r = std::min(std::max(x0, x1), cr);
-            if (l <= r) gfx::spans::fill(at(s, l, y0), s.colour, static_cast<size_t>(r - l + 1));
+            if (l <= r) gfx::spans::fill_span(at(s, l, y0), s.colour, static_cast<size_t>(r - l + 1));
             return;
         }
         if (static_cast<uint32_t>(x0) - static_cast<uint32_t>(cl) >= s.clip_width) return;

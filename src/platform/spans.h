@@ -71,6 +71,26 @@ inline void fill(uint8_t* p, uint8_t c, size_t n) {
     fill_short(p, c, n);
 }
 
+// Sets n bytes at a and n bytes at b to c (the two rows of a symmetric shape):
+// the size class is chosen once for both.
+inline void fill_pair(uint8_t* a, uint8_t* b, uint8_t c, size_t n) {
+    if (n >= 16) {
+        fill(a, c, n);
+        fill(b, c, n);
+    } else if (n >= 8) {
+        const uint64_t v = 0x0101010101010101ull * c;
+        std::memcpy(a, &v, 8), std::memcpy(a + n - 8, &v, 8);
+        std::memcpy(b, &v, 8), std::memcpy(b + n - 8, &v, 8);
+    } else if (n >= 4) {
+        const uint32_t v = 0x01010101u * c;
+        std::memcpy(a, &v, 4), std::memcpy(a + n - 4, &v, 4);
+        std::memcpy(b, &v, 4), std::memcpy(b + n - 4, &v, 4);
+    } else {
+        fill_short(a, c, n);
+        fill_short(b, c, n);
+    }
+}
+
 // Copies n bytes from src to dst; the two must not overlap.
 inline void copy(uint8_t* dst, const uint8_t* src, size_t n) {
 #ifdef __SSE2__
@@ -523,6 +543,15 @@ inline void fill_rows(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t 
     if (n >= 32 && isa != Isa::baseline) return wide::fill_rows_avx2(p, stride, c, n, rows);
 #endif
     fill_rows_base(p, stride, c, n, rows);
+}
+
+// One span of n bytes: fill, with 32-byte stores from 32 bytes on when the CPU
+// has them.
+inline void fill_span(uint8_t* p, uint8_t c, size_t n) {
+#ifdef GFX_SPANS_WIDE
+    if (n >= 32 && isa != Isa::baseline) return wide::fill_rows_avx2(p, 0, c, n, 1);
+#endif
+    fill(p, c, n);
 }
 
 // Copies `rows` rows of n bytes between two surfaces; they must not overlap.
