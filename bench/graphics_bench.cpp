@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -47,8 +48,21 @@ const std::vector<uint8_t>& random_colours() {
     return table;
 }
 
+// PIXTIMER_VECTORS=baseline, avx2 or avx512 runs our side on that build of
+// the row loops instead of the one chosen for the CPU.
+void pick_vectors() {
+    const char* want = std::getenv("PIXTIMER_VECTORS");
+    if (want == nullptr) return;
+    const std::string w = want;
+    const seams::Vectors v = w == "avx512" ? seams::Vectors::avx512
+                             : w == "avx2" ? seams::Vectors::avx2
+                                           : seams::Vectors::baseline;
+    if (!seams::use_vectors(v)) std::fprintf(stderr, "this CPU cannot run the %s build\n", want);
+}
+
 void start_mode(int16_t mode) {
     seams::reset();
+    pick_vectors();
     select_mode(mode);
 }
 
