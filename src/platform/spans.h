@@ -537,7 +537,7 @@ template <bool Flip>
 // Fills `rows` rows of n bytes, `stride` apart. The AVX2 build serves AVX-512
 // CPUs too: 64-byte stores, masked or not, measured slower on an AVX-512
 // EPYC (filled 133 x 93: 2.0 x memset aligned and masked, 1.6 unaligned, 2.4
-// with AVX2).
+// with AVX2; aligned 32-byte blocks with masked ends were no faster).
 inline void fill_rows(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
 #ifdef GFX_SPANS_WIDE
     if (n >= 32 && isa != Isa::baseline) return wide::fill_rows_avx2(p, stride, c, n, rows);
