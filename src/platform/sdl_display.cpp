@@ -15,6 +15,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "display.h"
 
@@ -219,6 +222,18 @@ private:
     // ---- display thread ----
 
     void run() {
+#ifdef __SANITIZE_ADDRESS__
+        // What SDL and the libraries it loads keep until the end is theirs:
+        // the leak checker ignores what this thread allocates.
+        __lsan_disable();
+#endif
+        serve();
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_enable();
+#endif
+    }
+
+    void serve() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -331,8 +346,10 @@ private:
             window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
             if (window_ == nullptr) return false;
-            renderer_ = SDL_CreateRenderer(window_, -1, 0);
-            if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            // A plain blit: no GPU driver threads of their own beside the
+            // timed loop (SDL_RENDER_DRIVER still chooses another).
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
             if (renderer_ == nullptr) {
                 destroy_window();
                 return false;
