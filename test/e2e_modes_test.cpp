@@ -22,7 +22,9 @@ struct ProgramRun {
 };
 
 ProgramRun run_in(const fs::path& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" PIXTIMER_BINARY "' " + args + " < /dev/null 2>&1";
+    // Headless: the window tests run the binary on a display of their own.
+    const std::string command =
+        "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" PIXTIMER_BINARY "' " + args + " < /dev/null 2>&1";
     ProgramRun run;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;

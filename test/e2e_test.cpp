@@ -34,9 +34,10 @@ class EndToEnd : public ::testing::Test {
         fs::remove_all(dir_, ignored);
     }
 
-    // Runs the binary in dir_ with stdin from /dev/null; returns its exit code.
+    // Runs the binary headless in dir_ with stdin from /dev/null; returns its
+    // exit code. (The window tests run it on a display of their own.)
     int run(const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && '" PIXTIMER_BINARY "' " + args +
+        const std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" PIXTIMER_BINARY "' " + args +
                                     " </dev/null >stdout.txt 2>stderr.txt";
         const int status = std::system(command.c_str());
         if (status == -1 || !WIFEXITED(status)) return -1;

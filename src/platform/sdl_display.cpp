@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -26,6 +27,15 @@ namespace {
 // How long the display thread sleeps in SDL's event wait before it looks for
 // a new frame or request; show and hide wake it at once.
 constexpr Uint32 wait_slice_ms = 10;
+
+bool named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// A window needs a desktop to open on: an X or Wayland display, or a video
+// driver the user chose for SDL. Without one SDL is not even started.
+bool desktop_reachable() { return named("DISPLAY") || named("WAYLAND_DISPLAY") || named("SDL_VIDEODRIVER"); }
 
 // SDL drivers that reach no screen, or that would take over the console the
 // report is read on.
@@ -237,6 +247,10 @@ private:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // An X display and no Wayland one: go straight to X, so that SDL does not
+        // probe for a Wayland socket and complain on the terminal. A driver the
+        // user names in SDL_VIDEODRIVER still wins over this hint.
+        if (named("DISPLAY") && !named("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         // SDL is one per process: a second display would share its events.
         bool ok = !sdl_in_use.exchange(true);
         if (ok) {
@@ -487,6 +501,7 @@ std::unique_ptr<SdlDisplay> probed;
 }  // namespace
 
 bool sdl_display_available() {
+    if (!desktop_reachable()) return false;
     if (!probed) probed = std::make_unique<SdlDisplay>();
     if (probed->ready()) return true;
     probed.reset();
