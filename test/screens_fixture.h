@@ -19,15 +19,7 @@ namespace screens_test {
 // and default text size.
 inline void enter_mode(int16_t mode) {
     ASSERT_NE(select_mode(mode), 0);
-    mode_info(&layout.mode_config);
-    layout.screen_width = layout.mode_config.pixels_across;
-    layout.screen_height = layout.mode_config.pixels_down;
-    layout.colour_count = layout.mode_config.colours;
-    layout.saved_colour = get_colour();
-    TextSettings text{};
-    get_text_settings(&text);
-    layout.text_height = text.height;
-    layout.text_width = text.width;
+    capture_mode();
 }
 
 class ScreenTest : public ::testing::Test {

@@ -57,15 +57,7 @@ inline void enter_mode(int16_t mode, int32_t ending_delay = 0) {
     write_presets(width, colours256);
     ASSERT_NE(select_mode(mode), 0);
 
-    mode_info(&layout.mode_config);
-    layout.screen_width = layout.mode_config.pixels_across;
-    layout.screen_height = layout.mode_config.pixels_down;
-    layout.colour_count = layout.mode_config.colours;
-    layout.saved_colour = get_colour();
-    TextSettings text{};
-    get_text_settings(&text);
-    layout.text_height = text.height;
-    layout.text_width = text.width;
+    capture_mode();
     working_ending_delay = run_settings.ending_delay;
     layout.opening_shown = 1;
 

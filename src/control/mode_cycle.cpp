@@ -12,18 +12,6 @@
 
 namespace {
 
-void capture_mode() {
-    mode_info(&layout.mode_config);
-    layout.screen_width = layout.mode_config.pixels_across;
-    layout.screen_height = layout.mode_config.pixels_down;
-    layout.colour_count = layout.mode_config.colours;
-    layout.saved_colour = get_colour();
-    TextSettings text{};
-    get_text_settings(&text);
-    layout.text_height = text.height;
-    layout.text_width = text.width;
-}
-
 void print_report() {
     const ModeInfo& m = layout.mode_config;
     console_print("\nPixels %d x %d x %d Colors %d bits/pixel\n\n", m.pixels_across, m.pixels_down, m.colours,

@@ -4,6 +4,18 @@
 
 ModeLayout layout;
 
+void capture_mode() {
+    mode_info(&layout.mode_config);
+    layout.screen_width = layout.mode_config.pixels_across;
+    layout.screen_height = layout.mode_config.pixels_down;
+    layout.colour_count = layout.mode_config.colours;
+    layout.saved_colour = get_colour();
+    TextSettings text{};
+    get_text_settings(&text);
+    layout.text_height = text.height;
+    layout.text_width = text.width;
+}
+
 int32_t panel_margin(int32_t W, int32_t tw) { return (2 * tw * W) / 640; }
 
 int32_t lower_panels_bottom(int32_t H, int32_t th, int32_t m) { return H - 2 * th - m; }

@@ -52,6 +52,11 @@ struct ModeLayout {
 
 extern ModeLayout layout;
 
+// Captures the mode just set, as the mode cycle does before anything is drawn:
+// mode_config, the size, the colour count, the drawing colour (saved_colour)
+// and the default text size.
+void capture_mode();
+
 // An inclusive screen rectangle.
 struct PanelRect {
     int32_t left;
