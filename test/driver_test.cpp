@@ -89,6 +89,9 @@ struct SequenceCase {
     std::vector<std::string> lines;
 };
 
+// Shown by name in test listings, not as raw bytes.
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<SequenceCase> sequences = {
     {"defaults",
      {},

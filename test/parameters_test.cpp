@@ -29,6 +29,8 @@ struct Case {
     std::function<void(RunSettings&)> expect;  // applied to the defaults
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 void same_settings(const RunSettings& got, const RunSettings& want) {
     EXPECT_EQ(got.run_seconds, want.run_seconds);
     EXPECT_EQ(got.passes, want.passes);
