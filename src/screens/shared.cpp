@@ -9,6 +9,7 @@ TestResult test_results[test_count];
 int32_t working_ending_delay = 0;
 char date_stamp[26] = {};
 const char* const version_text = "Version 1.1";
+const char* const banner_title_text = "Watcom DOS Graphics Function Timing ";
 const char* const attribution_text = "Portable edition for Linux";
 
 double seconds_clock() { return static_cast<double>(clock_ms()) * 0.001; }

@@ -60,6 +60,9 @@ void bold_text(int32_t x, int32_t y, const char* text, int32_t copies);
 // Every record of the run back to its state at program start.
 void reset_run_state();
 
+// The banner's title, on the test screen and at the end of a pass.
+extern const char* const banner_title_text;
+
 // Our attribution line for this edition (help screen, log header, title page,
 // banner and end of pass); at most 27 characters.
 extern const char* const attribution_text;

@@ -78,7 +78,7 @@ void animate_banner(int32_t th, int32_t tw) {
     for (int32_t r = 0; r <= 4; r += 2) {
         set_colour(15);
         fill_rect(L, T, R, B);
-        std::snprintf(layout.text_buffer, sizeof layout.text_buffer, "%s", "Watcom DOS Graphics Function Timing ");
+        std::snprintf(layout.text_buffer, sizeof layout.text_buffer, "%s", banner_title_text);
         set_colour(2);
         bold_text(tx - 4 * tw, ty - 1, layout.text_buffer, 3);
         flash(r);

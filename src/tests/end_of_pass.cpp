@@ -67,7 +67,7 @@ void show_end_of_pass() {
     }
 
     line.prepare();
-    line.text(2, line.x0 - 4 * layout.title_text_width, "Watcom DOS Graphics Function Timing ");
+    line.text(2, line.x0 - 4 * layout.title_text_width, banner_title_text);
     sleep_seconds(delay);
     line.clear();
     line.text(4, line.x0, attribution_text);
