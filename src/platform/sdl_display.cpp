@@ -247,6 +247,10 @@ private:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The software renderer draws into the window's own framebuffer: no
+        // OpenGL context is made to probe for a faster one, so no GL driver
+        // threads run beside the timed loop.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // An X display and no Wayland one: go straight to X, so that SDL does not
         // probe for a Wayland socket and complain on the terminal. A driver the
         // user names in SDL_VIDEODRIVER still wins over this hint.
