@@ -18,9 +18,9 @@ void run_ellipse_test() {
     for (int32_t i = 0; i < n; ++i) column[static_cast<size_t>(i)] = static_cast<int16_t>(i * s);
     const std::vector<int16_t>& row = column;
 
-    const int32_t W = layout.screen_width, H = layout.screen_height;
-    const int32_t L = W / 2 - (s * n) / 2, R = W / 2 + (s * n) / 2;
-    const int32_t B = H - 2 * layout.text_height - layout.panel_margin_y - 12, T = B - grid_rows * s;
+    // The panel interior is the grid: s x n across, 8 x s down.
+    const PanelRect grid = ellipse_panel().inset(12);
+    const int32_t L = grid.left, T = grid.top, R = grid.right, B = grid.bottom;
     const int32_t y = caption_y(B);
     draw_label(L, y, "  Ellipse");
 
