@@ -83,7 +83,7 @@ void BM_TimedLoop(benchmark::State& state) {
             headless.push_back(chunk(work, m));
             other = seams::use_display(std::move(other));  // the window again
             current_display().show(m.width, m.height, title);
-            display_tick(true);
+            service_display(true);
             ratio.push_back(window.back() / headless.back());
         }
     }

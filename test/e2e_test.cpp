@@ -1,13 +1,15 @@
 // The real program, run as users run it: short settings, a temporary working
-// directory, no keyboard.
+// directory, no keyboard, headless.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,12 @@ class EndToEnd : public ::testing::Test {
 
     fs::path dir_;
 };
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
 
 TEST_F(EndToEnd, ShortDefaultRunReportsBothModesAndAppendsTheLog) {
     ASSERT_EQ(run("S 1 E 0"), 0) << read_file(dir_ / "stderr.txt");
@@ -101,6 +109,43 @@ TEST_F(EndToEnd, BadParameterShowsHelpAndLeavesNoLog) {
     EXPECT_EQ(out.rfind("\n COMMAND Secs 20, \n\n     HELP  DID Ovevo Rava Version 1.1 ", 0), 0u) << out;
     EXPECT_NE(out.find(" Press any key to end\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "VideoLOG.txt"));
+}
+
+TEST_F(EndToEnd, AllSixModesReportSixPositiveRates) {
+    ASSERT_EQ(run("S 1 E 0 R 640 R 800 R 1024"), 0) << read_file(dir_ / "stderr.txt");
+    const std::string console = read_file(dir_ / "stdout.txt");
+    const std::string log_text = read_file(dir_ / "VideoLOG.txt");
+
+    const struct {
+        int width, height, colours;
+    } modes[] = {{640, 480, 16}, {640, 480, 256}, {800, 600, 16}, {800, 600, 256}, {1024, 768, 16}, {1024, 768, 256}};
+    std::vector<std::string> lines;
+    std::istringstream log(log_text);
+    for (std::string line; std::getline(log, line);) {
+        int w = 0, h = 0, c = 0;
+        double rates[6];
+        if (std::sscanf(line.c_str(), "%d %d %d %lf %lf %lf %lf %lf %lf", &w, &h, &c, &rates[0], &rates[1],
+                        &rates[2], &rates[3], &rates[4], &rates[5]) != 9)
+            continue;
+        const size_t i = lines.size();
+        lines.push_back(line);
+        ASSERT_LT(i, std::size(modes)) << line;
+        EXPECT_EQ(w, modes[i].width) << line;
+        EXPECT_EQ(h, modes[i].height) << line;
+        EXPECT_EQ(c, modes[i].colours) << line;
+        for (double rate : rates) EXPECT_GT(rate, 0.0) << line;
+    }
+    EXPECT_EQ(lines.size(), std::size(modes)) << log_text;
+
+    for (const auto& m : modes) {
+        const std::string head = "Pixels " + std::to_string(m.width) + " x " + std::to_string(m.height) + " x " +
+                                 std::to_string(m.colours) + " Colors";
+        EXPECT_EQ(count_of(console, head), 1u) << head;
+    }
+    for (const char* test : {"Putimage       ", "Ellipse        ", "Rectangle Fill ", "Set Pixel      ",
+                             "Draw Line      ", "Get/Put Image  "})
+        EXPECT_EQ(count_of(console, std::string("\n") + test), 6u) << test;
+    EXPECT_EQ(count_of(console, " seconds "), 36u);
 }
 
 }  // namespace

@@ -6,4 +6,4 @@
 int pixtimer_main(int argc, char** argv);
 
 // Fills date_stamp with the calendar time in ctime form.
-void make_date_stamp();
+void make_date_stamp(char date_stamp[26]);

@@ -1,55 +1,61 @@
 // One video mode during one pass: capture the mode, build the test screen, run
-// the six tests, back to text mode, then the log line and the console report.
+// the six tests and the end of pass, back to text mode, then the log line and
+// the console report.
 #include "mode_cycle.h"
 
 #include "graphics.h"
-#include "mode_layout.h"
+#include "panels.h"
 #include "results_log.h"
 #include "runtime.h"
-#include "shared.h"
+#include "screen_mode.h"
 #include "test_screen.h"
-#include "timed_tests.h"
 
-namespace {
-
-void print_report() {
-    const ModeInfo& m = layout.mode_config;
+void print_report(const ModeInfo& m, const TestResults& results) {
     console_print("\nPixels %d x %d x %d Colors %d bits/pixel\n\n", m.pixels_across, m.pixels_down, m.colours,
                   m.bits_per_pixel);
-    static const char* const formats[test_count] = {
-        "Putimage       %8.3f seconds %8.3fM pixels/second \n",
-        "Ellipse        %8.3f seconds %8.3fM pixels/second \n",
-        "Rectangle Fill %8.3f seconds %8.3fM pixels/second \n",
-        "Set Pixel      %8.3f seconds %8.3fM pixels/second \n",
-        "Draw Line      %8.3f seconds %8.3fM pixels/second \n",
-        "Get/Put Image  %8.3f seconds %8.3fM pixels/second \n",
-    };
-    for (int i = 0; i < test_count; ++i)
-        console_print(formats[i], test_results[i].seconds, test_results[i].mpixels_per_second);
+    for (int i = 0; i < test_count; ++i) {
+        const TestResult& r = results[static_cast<size_t>(i)];
+        console_print("%-15s%8.3f seconds %8.3fM pixels/second \n", timed_tests[i].report_label, r.seconds,
+                      r.mpixels_per_second);
+    }
 }
 
-}  // namespace
+TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, const ModePresets& presets) {
+    TimedCycle cycle;
+    cycle.mode = mode;
+    cycle.ending_delay = settings.ending_delay;
+    const TestScreenPanels panels = test_screen_panels(mode);
+    cycle.putimage = panels.interior(panels.putimage);
+    cycle.ellipse_grid = panels.ellipse_grid();
+    cycle.rectfill = panels.interior(panels.rectfill);
+    cycle.setpixel = panels.interior(panels.setpixel);
+    cycle.lineto = panels.interior(panels.lineto);
+    cycle.banner = panels.interior(panels.banner);
+    cycle.ellipse_cell = panels.ellipse_cell;
+    cycle.ellipse_columns = panels.ellipse_columns;
+    cycle.batches = presets.batches;
+    cycle.colours256 = presets.colours256;
+    cycle.run_seconds = settings.run_seconds;
+    return cycle;
+}
 
-void run_mode_cycle() {
-    capture_mode();
-    working_ending_delay = run_settings.ending_delay;
+void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, RunProgress& progress) {
+    TimedCycle cycle = timed_cycle(capture_screen_mode(), settings, presets);
+    const ScreenMode& mode = cycle.mode;
+    cycle.pattern = build_test_screen(mode, settings.ending_delay, !progress.opening_shown);
+    progress.opening_shown = true;
 
-    build_test_screen();
-    run_putimage_test();
-    run_ellipse_test();
-    run_rectfill_test();
-    run_setpixel_test();
-    run_lineto_test();
-    run_getput_test();
+    for (const TimedTest& test : timed_tests) test.run(cycle);
+    show_end_of_pass(cycle);
 
-    set_colour(static_cast<int16_t>(layout.saved_colour));
+    set_colour(static_cast<int16_t>(mode.saved_colour));
     select_mode(mode_text_startup);
-    set_text_size(static_cast<int16_t>(layout.text_height), static_cast<int16_t>(layout.text_width));
+    set_text_size(static_cast<int16_t>(mode.text_height), static_cast<int16_t>(mode.text_width));
 
-    write_log_line();
-    print_report();
+    write_log_line(mode, cycle.results);
+    print_report(mode.info, cycle.results);
 
-    if (run_settings.ending_delay < 0) {
+    if (settings.ending_delay < 0) {
         console_print("\nPress any key (Pause for key input mode only)\n");
         wait_key();
     }

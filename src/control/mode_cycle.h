@@ -1,4 +1,32 @@
-// One video mode during one pass: capture, test screen, six tests, report.
+// One video mode during one pass: capture, test screen, six tests, end of
+// pass, back to text mode, the log line and the console report.
 #pragma once
 
-void run_mode_cycle();
+#include <array>
+#include <cstdint>
+
+#include "run_settings.h"
+#include "timed_tests.h"
+
+// What the driver hands the cycle for one pass: the batch presets of the
+// mode's resolution, and its colour depth.
+struct ModePresets {
+    std::array<int32_t, test_count> batches{};
+    bool colours256 = false;
+};
+
+// What lasts from one cycle of a run to the next.
+struct RunProgress {
+    bool opening_shown = false;  // the opening screen comes before the first test screen only
+};
+
+// The cycle the timed tests of this mode run in: the panel interiors of the
+// test screen, the presets and the settings (no pattern image yet).
+TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, const ModePresets& presets);
+
+// Precondition: the mode was just set with select_mode. Returns in the
+// start-up text mode, the mode's line logged and its report printed.
+void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, RunProgress& progress);
+
+// The console report of a finished mode.
+void print_report(const ModeInfo& mode, const TestResults& results);

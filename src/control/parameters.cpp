@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "edition.h"
 #include "runtime.h"
-#include "shared.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ bool read_decimal(const char* text, int32_t* value) {
 }
 
 // Reads one keyword's value, echoes it and stores it; false when not accepted.
-bool accept(char keyword, const char* value_text) {
-    RunSettings& s = run_settings;
+bool accept(char keyword, const char* value_text, RunSettings& s) {
     if (keyword == 'L') {
         const char* word = value_text;
         while (is_blank(*word)) ++word;
@@ -104,7 +103,7 @@ bool accept(char keyword, const char* value_text) {
 
 }  // namespace
 
-void read_parameters(int argc, char** argv) {
+void read_parameters(int argc, char** argv, const char* date_stamp, RunSettings& settings) {
     bool res_given = false;
     for (int p = 1; p <= last_keyword_position; p += 2) {
         if (p >= argc) continue;
@@ -112,16 +111,16 @@ void read_parameters(int argc, char** argv) {
         if (p == 1) console_print("\n COMMAND ");
         const char keyword = static_cast<char>(std::toupper(static_cast<unsigned char>(argv[p][0])));
         if (std::strchr("SPRCEL", keyword) != nullptr && keyword != '\0' && p + 1 < argc &&
-            accept(keyword, argv[p + 1])) {
+            accept(keyword, argv[p + 1], settings)) {
             keyword_ok = true;
             if (keyword == 'R') res_given = true;
         }
-        if (!keyword_ok) show_help();
+        if (!keyword_ok) show_help(date_stamp);
     }
-    if (res_given) run_settings.res640 -= 1;
+    if (res_given) settings.res640 -= 1;
 }
 
-void show_help() {
+void show_help(const char* date_stamp) {
     console_print("\n\n     HELP  DID Ovevo Rava %s %s ", version_text, date_stamp);
     console_print("                 %s\n\n", attribution_text);
     console_print(" The program can have up to 6 run time parameters with the following format\n\n");

@@ -8,9 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "mode_layout.h"
+#include "edition.h"
 #include "runtime.h"
-#include "shared.h"
 
 namespace {
 
@@ -60,20 +59,26 @@ bool open_results_log(const char* name) {
     return true;
 }
 
-void write_log_header() {
+void write_log_header(const char* date_stamp) {
     log_print("\n\n       DID Ovevo Rava %s, %s ", version_text, date_stamp);
     log_print("                %s\n\n", attribution_text);
     log_print("                    Via Watcom Version 11\n\n");
     log_print("               .......... Millions of Pixels Per Second ...........\n\n");
-    log_print(" Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\n\n");
+    std::string columns = " Wide High Col";
+    for (const TimedTest& test : timed_tests) columns += test.log_column;
+    log_print("%s\n\n", columns.c_str());
 }
 
-void write_log_line() {
-    log_print("%5d %4d %3d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", layout.screen_width, layout.screen_height,
-              layout.colour_count, test_results[test_putimage].mpixels_per_second,
-              test_results[test_ellipse].mpixels_per_second, test_results[test_rectfill].mpixels_per_second,
-              test_results[test_setpixel].mpixels_per_second, test_results[test_lineto].mpixels_per_second,
-              test_results[test_getput].mpixels_per_second);
+void write_log_line(const ScreenMode& mode, const TestResults& results) {
+    std::string line(64, '\0');
+    int n = std::snprintf(line.data(), line.size(), "%5d %4d %3d", mode.width, mode.height, mode.colour_count);
+    line.resize(static_cast<size_t>(n));
+    for (const TestResult& r : results) {
+        char rate[400];  // a double in %8.3f needs at most 309 digits before the point
+        std::snprintf(rate, sizeof rate, " %8.3f", r.mpixels_per_second);
+        line += rate;
+    }
+    log_print("%s\n", line.c_str());
 }
 
 void close_results_log() {

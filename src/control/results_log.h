@@ -1,14 +1,19 @@
 // The results log: a text file with CR LF line ends that every run appends to.
 #pragma once
 
+#include "screen_mode.h"
+#include "timed_tests.h"
+
 // Opens log_name for appending; false when it cannot be opened.
 bool open_results_log(const char* name);
 
-// The run header (once per run, right after the open).
-void write_log_header();
+// The run header (once per run, right after the open), with the run's date
+// stamp in ctime form.
+void write_log_header(const char* date_stamp);
 
-// The result line of the mode just finished, flushed.
-void write_log_line();
+// The result line of a finished mode: its size, colour count and the six
+// rates in test order; flushed.
+void write_log_line(const ScreenMode& mode, const TestResults& results);
 
 // Flush and close at the end of the run.
 void close_results_log();

@@ -1,5 +1,6 @@
-// Inside the platform: what the displays and the test seams read of the
-// adapter (the mode in force, its framebuffer and its palette).
+// Inside the platform: what the run-time, the displays' users and the tests
+// read of the adapter (the mode in force, its framebuffer and its palette),
+// and the handover of the screen to the display.
 #pragma once
 
 #include <cstdint>
@@ -25,19 +26,12 @@ const ModeDescription* current_mode();
 // 256 entries, 0x00RRGGBB, loaded with every graphics mode.
 const uint32_t* palette();
 
-}  // namespace gfx
+// Hands the display a copy of the screen, at most about 60 times a second
+// (force: now). Nothing in text mode.
+void present_screen(bool force = false);
 
-namespace gfx {
-
-// Back to the start-up text mode without telling the display (test seams).
-void reset_adapter();
-
-}  // namespace gfx
-
-namespace gfx {
-
-// A solid line in the current colour between two physical points, both end
-// points included, clipped to the clip rectangle (lineto and the stroke font).
-void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// Every framebuffer starts on this boundary, whatever the display, so that a
+// rate does not depend on where the memory happened to land.
+constexpr uintptr_t framebuffer_alignment = 4096;
 
 }  // namespace gfx

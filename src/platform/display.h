@@ -1,6 +1,8 @@
 // Displays show the framebuffer; they never draw into it. One is chosen once,
 // at start, from a list: the SDL2 window when it was built in and a display is
-// reachable, else headless.
+// reachable, else headless. This layer knows nothing of the drawing state or
+// the run-time services: the adapter hands it frames and modes, the run-time
+// reads its keys and its close request.
 #pragma once
 
 #include <cstdint>
@@ -40,22 +42,11 @@ struct DisplayBackend {
 // The display in use; chosen on first use from the backends in order.
 Display& current_display();
 
-// Called where the program already reads the clock or waits: hands the
-// framebuffer to the display at most about 60 times a second (force: now),
-// and ends the run when the display was closed.
-void display_tick(bool force = false);
-
-// Tell the display that a mode was set (width 0: text mode). False when the
-// display cannot show the mode.
-bool display_mode_changed(int width, int height, const char* title);
+// This display is the one in use from now on; the one it replaces is hidden
+// and handed back (benchmarks compare backends in one process).
+std::unique_ptr<Display> replace_display(std::unique_ptr<Display> display);
 
 std::unique_ptr<Display> make_headless_display();
-
-namespace seams {
-// Tests and benchmarks: this display is the one in use until the next
-// seams::reset(); the one it replaces is hidden and handed back.
-std::unique_ptr<Display> use_display(std::unique_ptr<Display> display);
-}  // namespace seams
 
 #ifdef PIXTIMER_HAVE_SDL
 bool sdl_display_available();

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "adapter.h"
+#include "clip.h"
 #include "graphics.h"
-#include "seam_state.h"
 #include "spans.h"
 
 namespace {
@@ -37,8 +37,6 @@ uint32_t mode_bits() {
     return m != nullptr && m->bits_per_pixel == 8 ? 8 : 4;
 }
 
-bool can_draw(const gfx::DrawState& s) { return s.pixels != nullptr && s.clip_width != 0 && s.clip_height != 0; }
-
 }  // namespace
 
 // Saturates at INT32_MAX for rectangles whose image could not be held (only
@@ -50,9 +48,8 @@ int32_t image_bytes(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 void grab_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer) {
-    ++seams::detail::state.calls.grab_image;
     const gfx::DrawState& s = gfx::state;
-    if (buffer == nullptr || !can_draw(s)) return;
+    if (buffer == nullptr || !gfx::can_draw(s)) return;
     const uint32_t bits = mode_bits();
     int32_t left = std::min<int32_t>(x1, x2) + s.origin_x, right = std::max<int32_t>(x1, x2) + s.origin_x;
     int32_t top = std::min<int32_t>(y1, y2) + s.origin_y, bottom = std::max<int32_t>(y1, y2) + s.origin_y;
@@ -84,9 +81,8 @@ void grab_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer)
 // Actions other than put_copy and put_inverse, and headers of other depths,
 // draw nothing.
 void putimage(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
-    ++seams::detail::state.calls.putimage;
     const gfx::DrawState& s = gfx::state;
-    if (buffer == nullptr || !can_draw(s) || (action != put_copy && action != put_inverse)) return;
+    if (buffer == nullptr || !gfx::can_draw(s) || (action != put_copy && action != put_inverse)) return;
     const ImageHeader head = read_header(buffer);
     if (head.width == 0 || head.height == 0 || (head.bits != 4 && head.bits != 8)) return;
 

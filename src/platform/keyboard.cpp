@@ -10,12 +10,10 @@
 
 #include "display.h"
 #include "runtime.h"
-#include "seam_state.h"
+#include "key_codes.h"
+#include "restart.h"
 
 namespace {
-
-constexpr int key_enter = 13;
-constexpr int key_escape = 27;
 
 int pending_scan = -1;  // scan code of an extended key, given by the next call
 
@@ -77,14 +75,15 @@ int read_byte(unsigned char* byte, int timeout_ms) {
 
 // Scan codes of the PC keyboard for the terminal's escape sequences.
 int scan_code_of(const char* seq) {
+    using namespace keys;
     static constexpr struct {
         const char* seq;
         int scan;
     } table[] = {
-        {"[A", 72},   {"[B", 80},   {"[C", 77},   {"[D", 75},   {"[H", 71},   {"[F", 79},
-        {"OH", 71},   {"OF", 79},   {"[1~", 71},  {"[4~", 79},  {"[2~", 82},  {"[3~", 83},
-        {"[5~", 73},  {"[6~", 81},  {"OP", 59},   {"OQ", 60},   {"OR", 61},   {"OS", 62},
-        {"[15~", 63}, {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68},
+        {"[A", up},   {"[B", down},    {"[C", right},     {"[D", left},      {"[H", home},  {"[F", end},
+        {"OH", home}, {"OF", end},     {"[1~", home},     {"[4~", end},      {"[2~", insert}, {"[3~", del},
+        {"[5~", page_up}, {"[6~", page_down}, {"OP", f1}, {"OQ", f2},        {"OR", f3},    {"OS", f4},
+        {"[15~", f5}, {"[17~", f6},    {"[18~", f7},      {"[19~", f8},      {"[20~", f9},  {"[21~", f10},
     };
     for (const auto& entry : table)
         if (std::strcmp(entry.seq, seq) == 0) return entry.scan;
@@ -100,9 +99,9 @@ int read_escape() {
         seq[len++] = static_cast<char>(byte);
         if (len > 1 && (byte == '~' || (byte >= 'A' && byte <= 'Z'))) break;
     }
-    if (len == 0) return key_escape;
+    if (len == 0) return keys::escape;
     const int scan = scan_code_of(seq);
-    if (scan < 0) return key_escape;
+    if (scan < 0) return keys::escape;
     pending_scan = scan;
     return 0;
 }
@@ -128,31 +127,21 @@ int read_key() {
         }
         unsigned char byte;
         const int got = read_byte(&byte, 10);
-        if (got < 0) return key_enter;
+        if (got < 0) return keys::enter;
         if (got == 1) {
-            if (terminal && byte == key_escape) return read_escape();
-            if (byte == '\n') return key_enter;
+            if (terminal && byte == keys::escape) return read_escape();
+            if (byte == '\n') return keys::enter;
             return byte;
         }
-        display_tick();
+        service_display();
     }
 }
 
 }  // namespace
 
-namespace seams::detail {
 void reset_keyboard() { pending_scan = -1; }
-}  // namespace seams::detail
 
 int wait_key() {
-    auto& seam = seams::detail::state;
-    display_tick(true);
-    int code;
-    if (seam.scripted_keys) {
-        code = seam.next_key < seam.keys.size() ? seam.keys[seam.next_key++] : key_enter;
-    } else {
-        code = read_key();
-    }
-    seams::detail::note_wait(seams::Wait::key, code);
-    return code;
+    service_display(true);
+    return read_key();
 }

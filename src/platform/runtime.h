@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 // Milliseconds since the program started (monotonic clock).
 uint32_t clock_ms();
+
+// Hands the display the screen (at most about 60 times a second; force: now)
+// and ends the run when the user closed the display. The clock readings and
+// the waits call it; so may anything that waits on its own.
+void service_display(bool force = false);
 
 // Wait n whole seconds (nothing for n <= 0); the window stays responsive.
 void sleep_seconds(int32_t n);
@@ -38,7 +45,12 @@ struct ProgramExit {
 // (26 bytes with the terminator), written into out.
 void calendar_ctime(char out[26]);
 
-// Image buffers; null when the memory cannot be had.
+// A calendar time in that form.
+void format_ctime(std::time_t when, char out[26]);
+
+// Image buffers, cleared, on a 64-byte boundary; null when the memory cannot
+// be had.
+constexpr size_t image_alignment = 64;
 struct ImageFree {
     void operator()(uint8_t* p) const noexcept;
 };

@@ -21,6 +21,7 @@
 #endif
 
 #include "display.h"
+#include "key_codes.h"
 
 namespace {
 
@@ -48,43 +49,35 @@ bool usable_driver(const char* name) {
 
 // 0 for a key that is not an extended key, else its PC scan code.
 int extended_scan(SDL_Keycode sym, Uint16 mod) {
-    switch (sym) {
-        case SDLK_UP: return 72;
-        case SDLK_DOWN: return 80;
-        case SDLK_LEFT: return 75;
-        case SDLK_RIGHT: return 77;
-        case SDLK_HOME: return 71;
-        case SDLK_END: return 79;
-        case SDLK_PAGEUP: return 73;
-        case SDLK_PAGEDOWN: return 81;
-        case SDLK_INSERT: return 82;
-        case SDLK_DELETE: return 83;
-        case SDLK_F1: return 59;
-        case SDLK_F2: return 60;
-        case SDLK_F3: return 61;
-        case SDLK_F4: return 62;
-        case SDLK_F5: return 63;
-        case SDLK_F6: return 64;
-        case SDLK_F7: return 65;
-        case SDLK_F8: return 66;
-        case SDLK_F9: return 67;
-        case SDLK_F10: return 68;
-        default: break;
-    }
-    if (mod & KMOD_NUM) return 0;  // the keypad types digits (as text input)
-    switch (sym) {
-        case SDLK_KP_8: return 72;
-        case SDLK_KP_2: return 80;
-        case SDLK_KP_4: return 75;
-        case SDLK_KP_6: return 77;
-        case SDLK_KP_7: return 71;
-        case SDLK_KP_1: return 79;
-        case SDLK_KP_9: return 73;
-        case SDLK_KP_3: return 81;
-        case SDLK_KP_0: return 82;
-        case SDLK_KP_PERIOD: return 83;
-        default: return 0;
-    }
+    static constexpr struct {
+        SDL_Keycode sym;
+        int scan;
+    } named[] = {
+        {SDLK_UP, keys::up},         {SDLK_DOWN, keys::down},     {SDLK_LEFT, keys::left},
+        {SDLK_RIGHT, keys::right},   {SDLK_HOME, keys::home},     {SDLK_END, keys::end},
+        {SDLK_PAGEUP, keys::page_up}, {SDLK_PAGEDOWN, keys::page_down}, {SDLK_INSERT, keys::insert},
+        {SDLK_DELETE, keys::del},    {SDLK_F1, keys::f1},         {SDLK_F2, keys::f2},
+        {SDLK_F3, keys::f3},         {SDLK_F4, keys::f4},         {SDLK_F5, keys::f5},
+        {SDLK_F6, keys::f6},         {SDLK_F7, keys::f7},         {SDLK_F8, keys::f8},
+        {SDLK_F9, keys::f9},         {SDLK_F10, keys::f10},
+    };
+    // Without Num Lock the keypad moves the cursor; with it, it types digits
+    // (as text input).
+    static constexpr struct {
+        SDL_Keycode sym;
+        int scan;
+    } keypad[] = {
+        {SDLK_KP_8, keys::up},     {SDLK_KP_2, keys::down},    {SDLK_KP_4, keys::left},
+        {SDLK_KP_6, keys::right},  {SDLK_KP_7, keys::home},    {SDLK_KP_1, keys::end},
+        {SDLK_KP_9, keys::page_up}, {SDLK_KP_3, keys::page_down}, {SDLK_KP_0, keys::insert},
+        {SDLK_KP_PERIOD, keys::del},
+    };
+    for (const auto& k : named)
+        if (k.sym == sym) return k.scan;
+    if (mod & KMOD_NUM) return 0;
+    for (const auto& k : keypad)
+        if (k.sym == sym) return k.scan;
+    return 0;
 }
 
 // The code of a key that gives no text input (printable keys come as text,
@@ -92,17 +85,15 @@ int extended_scan(SDL_Keycode sym, Uint16 mod) {
 int control_code(SDL_Keycode sym, Uint16 mod) {
     switch (sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
-        case SDLK_ESCAPE: return 27;
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
+        case SDLK_KP_ENTER: return keys::enter;
+        case SDLK_ESCAPE: return keys::escape;
+        case SDLK_BACKSPACE: return keys::backspace;
+        case SDLK_TAB: return keys::tab;
         default: break;
     }
     if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) return static_cast<int>(sym - SDLK_a) + 1;
     return 0;
 }
-
-constexpr int ctrl_c = 3;
 
 std::atomic<bool> sdl_in_use{false};
 
@@ -306,7 +297,7 @@ private:
                 if (const int scan = extended_scan(sym, mod)) {
                     push_keys({0, scan});
                 } else if (const int code = control_code(sym, mod)) {
-                    if (code == ctrl_c)
+                    if (code == keys::ctrl_c)
                         close_.store(true, std::memory_order_relaxed);  // as in the terminal
                     else
                         push_keys({code});

@@ -1,10 +1,9 @@
 // Graphics text in our stroke font.
 #include <cstdint>
 
-#include "adapter.h"
 #include "font.h"
 #include "graphics.h"
-#include "seam_state.h"
+#include "line.h"
 
 namespace {
 
@@ -48,7 +47,6 @@ void draw_glyph(const char* strokes, const CellMap& m, int32_t left, int32_t top
 }  // namespace
 
 void draw_text(int16_t x, int16_t y, const char* text) {
-    ++seams::detail::state.calls.draw_text;
     const gfx::DrawState& s = gfx::state;
     if (text == nullptr || s.clip_width == 0 || s.clip_height == 0) return;
     const int32_t width = s.text_width, height = s.text_height;

@@ -1,10 +1,10 @@
 // The health warning and title page that open the first mode cycle of a run.
 #include "opening_screen.h"
 
+#include "edition.h"
 #include "graphics.h"
-#include "mode_layout.h"
+#include "panels.h"
 #include "runtime.h"
-#include "shared.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ struct TitleLine {
 
 }  // namespace
 
-void show_opening_screen() {
-    const int32_t W = layout.screen_width, H = layout.screen_height;
-    const int32_t th = layout.text_height, tw = layout.text_width;
+void show_opening_screen(const ScreenMode& mode, int32_t ending_delay) {
+    const int32_t W = mode.width, H = mode.height;
+    const int32_t th = mode.text_height, tw = mode.text_width;
 
     set_text_size(static_cast<int16_t>(2 * th), static_cast<int16_t>(2 * tw));
     set_colour(7);
@@ -38,10 +38,9 @@ void show_opening_screen() {
     set_colour(1);
     bold_text(x, y, " Tests start in 20 seconds", 2);
 
-    layout.title_text_width = title_width_for(W, tw);
-    layout.title_text_height = title_height_for(W, th);
-    const int32_t title_h = layout.title_text_height;
-    set_text_size(static_cast<int16_t>(title_h), static_cast<int16_t>(layout.title_text_width));
+    const int32_t title_w = title_width_for(W, tw);
+    const int32_t title_h = title_height_for(W, th);
+    set_text_size(static_cast<int16_t>(title_h), static_cast<int16_t>(title_w));
 
     const TitleLine lines[] = {
         {TitleLine::first, "PIXTIMER Watcom DOS Video Function Timing Test "},
@@ -56,7 +55,7 @@ void show_opening_screen() {
         {TitleLine::text_height, "Millions of Pixels per Second and saved in log"},
         {TitleLine::text_height, "file VideoLOG.txt (default name)."},
     };
-    x = W / 2 - 23 * layout.title_text_width;
+    x = W / 2 - 23 * title_w;
     y = title_h;
     set_colour(1);
     for (const TitleLine& line : lines) {
@@ -65,8 +64,7 @@ void show_opening_screen() {
         bold_text(x, y, line.text, 2);
     }
 
-    if (run_settings.ending_delay != 0) sleep_seconds(20);
-    layout.opening_shown = 1;
+    if (ending_delay != 0) sleep_seconds(20);
 
     set_text_size(static_cast<int16_t>(th), static_cast<int16_t>(tw));
     set_colour(0);

@@ -1,4 +1,11 @@
-// The health warning and title page, shown once per run.
+// The health warning and title page, shown once per run, before the first
+// test screen.
 #pragma once
 
-void show_opening_screen();
+#include <cstdint>
+
+#include "screen_mode.h"
+
+// Waits 20 seconds (without reading a key) unless the ending delay is 0, and
+// leaves the screen black at the mode's text size.
+void show_opening_screen(const ScreenMode& mode, int32_t ending_delay);

@@ -1,0 +1,148 @@
+// The results log's bytes: header and lines with CR LF, appending, wide rates
+// and failures to write.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "control_fixture.h"
+#include "mode_cycle.h"
+#include "results_log.h"
+#include "seams.h"
+
+namespace {
+
+using control_test::exit_code_of;
+using control_test::read_file;
+using control_test::write_file;
+
+const std::string header_bytes =
+    "\r\n\r\n       DID Ovevo Rava Version 1.1, Tue Mar  5 09:07:03 1996\r\n"
+    "                 Portable edition for Linux\r\n\r\n"
+    "                    Via Watcom Version 11\r\n\r\n"
+    "               .......... Millions of Pixels Per Second ...........\r\n\r\n"
+    " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n";
+
+class ResultsLogTest : public control_test::ControlTest {
+  protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        mode_.width = 640;
+        mode_.height = 480;
+        mode_.colour_count = 16;
+        const double rates[test_count] = {12.5, 3.25, 1234.5678, 0.0005, 7, 99.9999};
+        for (size_t i = 0; i < test_count; ++i) results_[i] = {10.0 + static_cast<double>(i), rates[i]};
+    }
+    void TearDown() override {
+        abandon_results_log();
+        ControlTest::TearDown();
+    }
+
+    void write_header() { write_log_header("Tue Mar  5 09:07:03 1996\n"); }
+    void write_line() { write_log_line(mode_, results_); }
+
+    ScreenMode mode_;
+    TestResults results_{};
+};
+
+TEST_F(ResultsLogTest, NewFileHoldsHeaderThenLinesWithCrLf) {
+    ASSERT_TRUE(open_results_log("log.txt"));
+    write_header();
+    EXPECT_EQ(read_file("log.txt"), header_bytes) << "flushed after the header";
+    write_line();
+    mode_.colour_count = 256;
+    write_line();
+    close_results_log();
+    EXPECT_EQ(read_file("log.txt"), header_bytes +
+                                        "  640  480  16   12.500    3.250 1234.568    0.001    7.000  100.000\r\n"
+                                        "  640  480 256   12.500    3.250 1234.568    0.001    7.000  100.000\r\n");
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(ResultsLogTest, AppendKeepsTheExistingBytes) {
+    const std::string old = "earlier run\r\nno newline at the end";
+    write_file("log.txt", old);
+    ASSERT_TRUE(open_results_log("log.txt"));
+    write_header();
+    close_results_log();
+    EXPECT_EQ(read_file("log.txt"), old + header_bytes);
+}
+
+TEST_F(ResultsLogTest, WideRatePushesTheRestOfTheLine) {
+    results_[test_putimage].mpixels_per_second = 123456.789;
+    ASSERT_TRUE(open_results_log("log.txt"));
+    write_line();
+    close_results_log();
+    EXPECT_EQ(read_file("log.txt"),
+              "  640  480  16 123456.789    3.250 1234.568    0.001    7.000  100.000\r\n");
+}
+
+TEST_F(ResultsLogTest, NothingIsWrittenBeforeTheOpen) {
+    write_header();
+    write_line();
+    close_results_log();
+    abandon_results_log();
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    EXPECT_EQ(console(), "");
+}
+
+TEST_F(ResultsLogTest, OpenFailsForAMissingDirectoryOrADirectory) {
+    EXPECT_FALSE(open_results_log("missing/log.txt"));
+    EXPECT_FALSE(open_results_log("."));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+TEST_F(ResultsLogTest, FailedWriteNamesTheFileAndEndsWithOne) {
+    ASSERT_TRUE(open_results_log("/dev/full"));
+    EXPECT_EQ(exit_code_of([this] { write_header(); }), 1);
+    EXPECT_EQ(console(), " Cannot write results file /dev/full: No space left on device\n");
+}
+
+// A file-size limit just past the header: the header stays, the line fails.
+TEST_F(ResultsLogTest, FailedLineKeepsWhatWasWrittenBefore) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = header_bytes.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+    ASSERT_TRUE(open_results_log("log.txt"));
+    write_header();
+    const int code = exit_code_of([this] { write_line(); });
+
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(console(), " Cannot write results file log.txt: File too large\n");
+    EXPECT_EQ(read_file("log.txt").substr(0, header_bytes.size()), header_bytes);
+}
+
+// The six tests in their table's order give the report's six lines and the
+// log's six rate columns.
+TEST_F(ResultsLogTest, TheTestTableGivesTheReportLinesAndLogColumnsInOrder) {
+    ModeInfo info{};
+    info.pixels_across = 640;
+    info.pixels_down = 480;
+    info.colours = 16;
+    info.bits_per_pixel = 4;
+    print_report(info, results_);
+    EXPECT_EQ(console(),
+              "\nPixels 640 x 480 x 16 Colors 4 bits/pixel\n\n"
+              "Putimage         10.000 seconds   12.500M pixels/second \n"
+              "Ellipse          11.000 seconds    3.250M pixels/second \n"
+              "Rectangle Fill   12.000 seconds 1234.568M pixels/second \n"
+              "Set Pixel        13.000 seconds    0.001M pixels/second \n"
+              "Draw Line        14.000 seconds    7.000M pixels/second \n"
+              "Get/Put Image    15.000 seconds  100.000M pixels/second \n");
+
+    std::string columns;
+    for (const TimedTest& test : timed_tests) columns += test.log_column;
+    EXPECT_EQ(" Wide High Col" + columns, " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put");
+    const std::string names[] = {"putimage", "ellipse", "rectfill", "setpixel", "lineto", "getput"};
+    for (int i = 0; i < test_count; ++i) EXPECT_EQ(timed_tests[i].name, names[i]);
+}
+
+}  // namespace

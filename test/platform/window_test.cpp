@@ -1,0 +1,577 @@
+// The SDL2 window display under a private Xvfb server: the window of each mode,
+// its pixels through the palette, keys typed into it, and its close button.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter.h"
+#include "display.h"
+#include "graphics.h"
+#include "runtime.h"
+#include "seams.h"
+#include "x_client.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+// A private X server for the whole test program, so no window ever reaches a
+// developer's desktop and typed keys go only to our window.
+class XvfbServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server ends with this test program, however it ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    static const std::string& display() { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    static inline std::string display_;
+};
+
+[[maybe_unused]] ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbServer);
+
+// Runs a program to its end; its exit status.
+int run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string title_of(const gfx::ModeDescription& m) {
+    return "PIXTIMER " + std::to_string(m.width) + " x " + std::to_string(m.height) + " x " +
+           std::to_string(m.colours);
+}
+
+// The framebuffer as the screen must show it.
+std::vector<uint32_t> expected_picture() {
+    const gfx::ModeDescription* m = gfx::current_mode();
+    std::vector<uint32_t> out;
+    const uint8_t* fb = seams::framebuffer();
+    for (int i = 0; i < m->width * m->height; ++i) out.push_back(gfx::palette()[fb[i]] & 0xFFFFFFu);
+    return out;
+}
+
+// Polls for something the display thread does on its own time.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = steady::now() + limit;
+    while (steady::now() < end) {
+        if (condition()) return true;
+        service_display(true);
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+// Standard input replaced for one test, put back afterwards.
+class StdinSwap {
+public:
+    explicit StdinSwap(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+    ~StdinSwap() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    StdinSwap(const StdinSwap&) = delete;
+    StdinSwap& operator=(const StdinSwap&) = delete;
+
+private:
+    int saved_;
+};
+
+// An open pipe on standard input that never delivers a byte: the keys come
+// from the window only, and wait_key does not see an end of input.
+class SilentStdin {
+public:
+    SilentStdin() {
+        if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+        swap_ = std::make_unique<StdinSwap>(fds_[0]);
+    }
+    ~SilentStdin() {
+        swap_.reset();
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    SilentStdin(const SilentStdin&) = delete;
+    SilentStdin& operator=(const SilentStdin&) = delete;
+
+private:
+    int fds_[2];
+    std::unique_ptr<StdinSwap> swap_;
+};
+
+class WindowDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        seams::reset();
+        ASSERT_TRUE(sdl_display_available());
+        seams::use_display(make_sdl_display());
+        ASSERT_TRUE(x_.ok());
+    }
+    void TearDown() override { seams::reset(); }
+
+    // Sets a mode and waits for its window; 0 when it never appears.
+    unsigned long open(int16_t mode) {
+        if (select_mode(mode) == 0) return 0;
+        const std::string title = title_of(*gfx::find_mode(mode));
+        const gfx::ModeDescription& m = *gfx::find_mode(mode);
+        unsigned long w = 0;
+        eventually([&] {
+            int width = 0, height = 0;
+            if ((w = x_.find(title)) == 0 || !x_.viewable(w)) return false;
+            x_.size(w, &width, &height);
+            return width == m.width && height == m.height;
+        });
+        return w;
+    }
+
+    // Runs xdotool against our server.
+    int xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return run(args);
+    }
+
+    XClient x_;
+};
+
+TEST_F(WindowDisplay, EachModeShowsItsFramebufferThroughThePalette) {
+    for (int16_t mode : {mode_640x480x16, mode_800x600x256, mode_1024x768x16}) {
+        SCOPED_TRACE(mode);
+        const gfx::ModeDescription& m = *gfx::find_mode(mode);
+        const unsigned long w = open(mode);
+        ASSERT_NE(w, 0u) << "no window titled " << title_of(m) << " at the mode's size";
+
+        // Every colour of the mode in bands, a frame and a diagonal: any
+        // channel swap, palette slip, stride or edge error shows.
+        for (int c = 0; c < m.colours; ++c) {
+            set_colour(static_cast<int16_t>(c));
+            rectangle(draw_filled, static_cast<int16_t>(c * m.width / m.colours), 0,
+                      static_cast<int16_t>((c + 1) * m.width / m.colours - 1), static_cast<int16_t>(m.height / 2));
+        }
+        set_colour(14);
+        rectangle(draw_outline, 0, 0, static_cast<int16_t>(m.width - 1), static_cast<int16_t>(m.height - 1));
+        move_pen(0, static_cast<int16_t>(m.height - 1));
+        lineto(static_cast<int16_t>(m.width - 1), static_cast<int16_t>(m.height / 2));
+        service_display(true);
+
+        const std::vector<uint32_t> want = expected_picture();
+        std::vector<uint32_t> got;
+        EXPECT_TRUE(eventually([&] { return (got = x_.pixels(w, m.width, m.height)) == want; }))
+            << "the window does not show the framebuffer";
+    }
+    select_mode(mode_text_startup);
+    EXPECT_TRUE(eventually([&] {
+        const unsigned long w = x_.find(title_of(*gfx::find_mode(mode_1024x768x16)));
+        return w == 0 || !x_.viewable(w);
+    })) << "the window stays on screen in text mode";
+}
+
+TEST_F(WindowDisplay, KeysTypedIntoTheWindowReachWaitKey) {
+    SilentStdin stdin_open;
+    const unsigned long w = open(mode_640x480x16);
+    ASSERT_NE(w, 0u);
+    const struct {
+        const char* key;
+        std::vector<int> codes;
+    } keys[] = {
+        {"a", {'a'}},         {"shift+a", {'A'}},    {"7", {'7'}},        {"space", {' '}},
+        {"question", {'?'}},  {"Return", {13}},      {"KP_Enter", {13}},  {"Escape", {27}},
+        {"BackSpace", {8}},   {"Tab", {9}},          {"Up", {0, 72}},     {"Down", {0, 80}},
+        {"Left", {0, 75}},    {"Right", {0, 77}},    {"Home", {0, 71}},   {"End", {0, 79}},
+        {"Prior", {0, 73}},   {"Next", {0, 81}},     {"Insert", {0, 82}}, {"Delete", {0, 83}},
+        {"F1", {0, 59}},      {"F5", {0, 63}},       {"F10", {0, 68}},    {"ctrl+a", {1}},
+    };
+    std::vector<std::string> args = {"windowfocus", "--sync", std::to_string(w), "key", "--delay", "10"};
+    std::vector<int> want;
+    for (const auto& k : keys) {
+        args.push_back(k.key);
+        want.insert(want.end(), k.codes.begin(), k.codes.end());
+    }
+    ASSERT_EQ(xdotool(args), 0);
+    std::vector<int> got;
+    for (size_t i = 0; i < want.size(); ++i) got.push_back(wait_key());
+    EXPECT_EQ(got, want);
+}
+
+// The close button ends the run from a timed loop, a sleep and a key wait,
+// and so does Ctrl-C typed into the window:
+// text mode back, one line on the console, exit code 130, and the terminal
+// as it was (here a pseudo-terminal on standard input).
+TEST_F(WindowDisplay, CloseButtonEndsTheRunFromEveryKindOfWait) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    StdinSwap terminal(slave);
+
+    const struct {
+        const char* name;
+        void (*wait)();
+    } waits[] = {
+        {"timed loop",
+         [] {
+             const uint32_t start = clock_ms();
+             while (clock_ms() - start < 20000) {
+                 set_colour(static_cast<int16_t>(random15()));
+                 setpixel(static_cast<int16_t>(random15() % 640), static_cast<int16_t>(random15() % 480));
+             }
+         }},
+        {"sleep_seconds", [] { sleep_seconds(20); }},
+        {"delay_ms", [] { delay_ms(20000); }},
+        {"wait_key", [] { wait_key(); }},
+        {"Ctrl-C typed into the window", [] { sleep_seconds(20); }},
+    };
+    for (const auto& wait : waits) {
+        SCOPED_TRACE(wait.name);
+        seams::reset();
+        seams::use_display(make_sdl_display());
+        seams::capture_console();
+        const unsigned long w = open(mode_640x480x16);
+        ASSERT_NE(w, 0u);
+        if (&wait == &waits[std::size(waits) - 1])
+            ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "ctrl+c"}), 0);
+        else
+            x_.press_close(w);
+        int code = -1;
+        try {
+            wait.wait();
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, 130) << "the wait was not ended by the close button";
+        EXPECT_EQ(gfx::current_mode(), nullptr) << "graphics mode not left";
+        EXPECT_EQ(seams::console_text(), "\n Window closed: run stopped\n");
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    }
+    close(slave);
+    close(master);
+}
+
+TEST(WindowDisplayChoice, NoReachableDisplayMeansHeadlessAndTheWindowRefusesEveryMode) {
+    seams::reset();
+    const char* display = getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(sdl_display_available());
+
+    seams::use_display(make_sdl_display());
+    EXPECT_EQ(select_mode(mode_640x480x16), 0);
+    EXPECT_EQ(gfx::current_mode(), nullptr);
+    seams::reset();
+    if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+#ifdef PIXTIMER_BINARY
+
+// The real program in a scratch directory: standard input a pipe that stays
+// open (the test types into it), standard output into a file.
+class Program {
+public:
+    Program(std::vector<std::string> args, bool with_display) {
+        char dir[] = "/tmp/pixtimer_window_XXXXXX";
+        if (mkdtemp(dir) != nullptr) dir_ = dir;
+        int fds[2];
+        if (dir_.empty() || pipe(fds) != 0) return;
+        args.insert(args.begin(), PIXTIMER_BINARY);
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(127);
+            if (!with_display) unsetenv("DISPLAY");
+            dup2(fds[0], STDIN_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        input_ = fds[1];
+    }
+    ~Program() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (input_ >= 0) close(input_);
+        if (!dir_.empty()) {
+            for (const char* f : {"out.txt", "VideoLOG.txt"}) std::remove((dir_ + "/" + f).c_str());
+            rmdir(dir_.c_str());
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    void type(const std::string& bytes) {
+        if (write(input_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "cannot type into the program";
+    }
+
+    // The exit code (-1 for a signal or a program that is still running after a minute).
+    int wait() {
+        const auto end = steady::now() + 60s;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (steady::now() > end) return -1;
+            std::this_thread::sleep_for(20ms);
+        }
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    bool running() {
+        if (exited_) return false;
+        return waitpid(pid_, &status_, WNOHANG) == 0 || !(exited_ = true);
+    }
+
+    std::string output() const { return read_file("out.txt"); }
+    std::string log() const { return read_file("VideoLOG.txt"); }
+
+private:
+    std::string read_file(const char* name) const {
+        std::string text;
+        if (FILE* f = std::fopen((dir_ + "/" + name).c_str(), "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    }
+
+    std::string dir_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+};
+
+// The log's mode lines, as their first three numbers ("640 480 16").
+std::vector<std::string> logged_modes(const std::string& log) {
+    std::vector<std::string> modes;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        int w, h, c;
+        char rest;
+        if (std::sscanf(log.substr(start, end - start).c_str(), "%d %d %d %c", &w, &h, &c, &rest) == 4)
+            modes.push_back(std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(c));
+        start = end + 1;
+    }
+    return modes;
+}
+
+constexpr uint32_t ega[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                              0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// A screenshot of a 640 x 480 window.
+struct Shot {
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)]; }
+    bool taken() const { return pixels.size() == 640u * 480u; }
+
+    // The banner's stripes: colour j from 44 + 35 j on, across its middle row.
+    bool striped() const {
+        if (!taken()) return false;
+        for (int j = 0; j < 16; ++j)
+            if (at(44 + 35 * j + 17, 234) != ega[j]) return false;
+        return true;
+    }
+};
+
+class WindowProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+        ASSERT_TRUE(x_.ok());
+    }
+
+    // The window of this mode once it is on the screen, 0 if it never comes.
+    unsigned long window(const std::string& title, Program& program) {
+        unsigned long w = 0;
+        const auto end = steady::now() + 60s;
+        while (steady::now() < end && program.running()) {
+            if ((w = x_.find(title)) != 0 && x_.viewable(w)) return w;
+            std::this_thread::sleep_for(20ms);
+        }
+        return 0;
+    }
+
+    // Screenshots until one passes the test (or a minute has gone).
+    template <typename Condition>
+    Shot shot_when(unsigned long w, Program& program, Condition condition) {
+        Shot shot;
+        const auto end = steady::now() + 60s;
+        while (steady::now() < end && program.running()) {
+            shot.pixels = x_.pixels(w, 640, 480);
+            if (condition(shot)) return shot;
+            std::this_thread::sleep_for(20ms);
+        }
+        return shot;
+    }
+
+    XClient x_;
+};
+
+TEST_F(WindowProgram, RunsToTheEndInTheWindowAndHeadlessAlike) {
+    Program windowed({"S", "1", "E", "0"}, true);
+    Program headless({"S", "1", "E", "0"}, false);
+    ASSERT_TRUE(windowed.started() && headless.started());
+    EXPECT_NE(window("PIXTIMER 640 x 480 x 16", windowed), 0u) << "no window during the windowed run";
+    EXPECT_EQ(windowed.wait(), 0) << windowed.output();
+    EXPECT_EQ(headless.wait(), 0) << headless.output();
+
+    const std::vector<std::string> modes = {"640 480 16", "640 480 256"};
+    EXPECT_EQ(logged_modes(windowed.log()), modes);
+    EXPECT_EQ(logged_modes(headless.log()), modes);
+    // The same report: six result lines per mode, whatever the display.
+    for (Program* p : {&windowed, &headless}) {
+        const std::string out = p->output();
+        size_t lines = 0;
+        for (size_t at = out.find("pixels/second"); at != std::string::npos; at = out.find("pixels/second", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 12u) << out;
+    }
+}
+
+// In the middle of a run the window shows the test screen: dark grey around
+// the panels, each panel framed in bands of brown, dark and light grey, the
+// banner striped in the 16 colours. Then the close button ends the run in
+// the second mode, with the first mode's log line kept.
+TEST_F(WindowProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
+    Program program({"S", "1", "E", "0"}, true);
+    ASSERT_TRUE(program.started());
+    const unsigned long w16 = window("PIXTIMER 640 x 480 x 16", program);
+    ASSERT_NE(w16, 0u) << program.output();
+    const Shot shot = shot_when(w16, program, [](const Shot& s) { return s.striped(); });
+    ASSERT_TRUE(shot.striped()) << "the banner never showed its stripes";
+
+    for (auto [x, y] : {std::pair{1, 1}, {639, 0}, {0, 479}, {639, 479}, {320, 200}, {10, 240}, {420, 420}})
+        EXPECT_EQ(shot.at(x, y), ega[8]) << "background at " << x << "," << y;
+    const struct {
+        const char* panel;
+        int left, top, right, bottom;
+    } panels[] = {
+        {"putimage", 30, 30, 190, 150},  {"title", 215, 30, 425, 144},   {"setpixel", 450, 30, 610, 150},
+        {"banner", 30, 210, 610, 258},   {"rectfill", 30, 282, 190, 402}, {"lineto", 450, 282, 610, 402},
+        {"ellipse", 243, 274, 397, 402},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.panel);
+        const int mid_x = (p.left + p.right) / 2, mid_y = (p.top + p.bottom) / 2;
+        for (int k = 0; k < 12; ++k) {
+            const uint32_t band = k == 11 ? ega[7] : ega[(k % 3 == 0) ? 6 : (k % 3 == 1) ? 8 : 7];
+            EXPECT_EQ(shot.at(p.left + k, mid_y), band) << "left band " << k;
+            EXPECT_EQ(shot.at(p.right - k, mid_y), band) << "right band " << k;
+            EXPECT_EQ(shot.at(mid_x, p.top + k), band) << "top band " << k;
+            EXPECT_EQ(shot.at(mid_x, p.bottom - k), band) << "bottom band " << k;
+        }
+        EXPECT_EQ(shot.at(p.left - 1, mid_y), ega[8]) << "outside the frame";
+    }
+
+    const unsigned long w256 = window("PIXTIMER 640 x 480 x 256", program);
+    ASSERT_NE(w256, 0u) << program.output();
+    x_.press_close(w256);
+    EXPECT_EQ(program.wait(), 130);
+    const std::string out = program.output();
+    EXPECT_NE(out.find("Pixels 640 x 480 x 16"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - std::strlen(" Window closed: run stopped\n")), " Window closed: run stopped\n");
+    EXPECT_EQ(logged_modes(program.log()), std::vector<std::string>{"640 480 16"});
+    EXPECT_EQ(program.log().substr(program.log().size() - 2), "\r\n") << "the log's last line is unfinished";
+}
+
+// E -1: the end of the pass waits for a key in the window, the mode's report
+// for a key in the terminal (the window is gone by then).
+TEST_F(WindowProgram, KeyPausesTakeTheWindowsKeysAndTheTerminals) {
+    Program program({"S", "1", "E", "-1", "R", "640", "C", "16"}, true);
+    ASSERT_TRUE(program.started());
+    const unsigned long w = window("PIXTIMER 640 x 480 x 16", program);
+    ASSERT_NE(w, 0u) << program.output();
+    // The prompt: the banner white across its middle row, the background grey.
+    const auto prompt = [](const Shot& s) { return s.taken() && s.at(1, 1) == ega[8] && s.at(50, 234) == ega[15]; };
+    shot_when(w, program, [](const Shot& s) { return s.striped(); });
+    ASSERT_TRUE(prompt(shot_when(w, program, prompt))) << "no key prompt on the banner";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(program.running());
+    EXPECT_EQ(program.output().find("Pixels 640"), std::string::npos) << "the pass did not wait for the key";
+
+    ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}), 0);
+    const auto end = steady::now() + 60s;
+    while (program.output().find("Press any key (Pause") == std::string::npos && program.running() &&
+           steady::now() < end)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(program.running()) << "the report did not wait for the key\n" << program.output();
+    program.type("x");
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_EQ(logged_modes(program.log()), std::vector<std::string>{"640 480 16"});
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The test seams: their state, and the wrappers that ld --wrap puts in front of
+// the platform's run-time and adapter calls in the programs that link them.
+#include "seams.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "adapter.h"
+#include "display.h"
+#include "graphics.h"
+#include "restart.h"
+#include "runtime.h"
+#include "spans.h"
+
+namespace seams {
+
+namespace {
+
+struct State {
+    bool virtual_clock = false;
+    uint32_t clock_step = 0;
+    uint32_t virtual_now = 0;
+    uint32_t readings = 0;
+
+    bool scripted_keys = false;
+    std::vector<int> keys;
+    size_t next_key = 0;
+
+    std::vector<int16_t> refused_modes;
+    int fail_nth = 0;  // 0: no allocation fails
+    int16_t adapter = 7;
+
+    bool fixed_time = false;
+    std::time_t when = 0;
+
+    bool capture = false;
+    std::string console;
+
+    std::vector<Wait> waits;
+    std::function<void(const Wait&)> wait_hook;
+    std::function<void(int16_t)> select_hook;
+    std::vector<ModeCall> mode_calls;
+};
+
+State state;
+
+void note_wait(Wait::Kind kind, int32_t amount) {
+    const Wait wait{kind, amount};
+    state.waits.push_back(wait);
+    if (state.wait_hook) state.wait_hook(wait);
+}
+
+}  // namespace
+
+Calls& calls() {
+    static Calls counts;
+    return counts;
+}
+
+void reset() {
+    state = State{};
+    calls() = Calls{};
+    reset_random15();
+    reset_keyboard();
+    replace_display(make_headless_display());
+    gfx::reset_adapter();
+    gfx::spans::isa = gfx::spans::best_isa();
+}
+
+void use_virtual_clock(uint32_t step_ms) {
+    state.virtual_clock = true;
+    state.clock_step = step_ms;
+}
+void set_clock_step(uint32_t step_ms) { state.clock_step = step_ms; }
+uint32_t clock_readings() { return state.readings; }
+
+void script_keys(const std::vector<int>& keys) {
+    state.scripted_keys = true;
+    state.keys = keys;
+    state.next_key = 0;
+}
+int keys_read() { return static_cast<int>(state.next_key); }
+
+void refuse_mode(int16_t mode) { state.refused_modes.push_back(mode); }
+void fail_allocation(int nth) { state.fail_nth = nth; }
+bool use_vectors(Vectors v) {
+    const gfx::spans::Isa isa = v == Vectors::avx512 ? gfx::spans::Isa::avx512
+                                : v == Vectors::avx2 ? gfx::spans::Isa::avx2
+                                                     : gfx::spans::Isa::baseline;
+    if (!gfx::spans::isa_supported(isa)) return false;
+    gfx::spans::isa = isa;
+    return true;
+}
+void set_adapter(int16_t code) { state.adapter = code; }
+
+void set_calendar_time(std::time_t when) {
+    state.fixed_time = true;
+    state.when = when;
+}
+
+void capture_console() { state.capture = true; }
+const std::string& console_text() { return state.console; }
+void clear_console() { state.console.clear(); }
+
+const std::vector<Wait>& waits() { return state.waits; }
+void on_wait(std::function<void(const Wait&)> hook) { state.wait_hook = std::move(hook); }
+void on_select_mode(std::function<void(int16_t)> hook) { state.select_hook = std::move(hook); }
+const std::vector<ModeCall>& mode_calls() { return state.mode_calls; }
+
+const uint8_t* framebuffer() { return gfx::current_mode() ? gfx::state.pixels : nullptr; }
+int screen_width() { return gfx::current_mode() ? gfx::state.width : 0; }
+int screen_height() { return gfx::current_mode() ? gfx::state.height : 0; }
+
+uint8_t pixel(int x, int y) {
+    if (!gfx::current_mode() || x < 0 || y < 0 || x >= gfx::state.width || y >= gfx::state.height) return 0xFF;
+    return gfx::state.pixels[y * gfx::state.width + x];
+}
+
+std::unique_ptr<Display> use_display(std::unique_ptr<Display> display) { return replace_display(std::move(display)); }
+
+}  // namespace seams
+
+// ---- the wrappers -----------------------------------------------------------
+// Each pair names the real function (__real_ + its symbol) and the wrapper the
+// linker calls instead (__wrap_ + its symbol); the symbols are listed again in
+// CMakeLists.txt. A symbol that no longer exists leaves __real_ undefined, so
+// the link fails rather than a seam going quiet.
+
+using seams::state;
+using seams::Wait;
+
+uint32_t real_clock_ms() __asm__("__real__Z8clock_msv");
+uint32_t wrap_clock_ms() __asm__("__wrap__Z8clock_msv");
+uint32_t wrap_clock_ms() {
+    ++state.readings;
+    if (!state.virtual_clock) return real_clock_ms();
+    service_display();
+    return state.virtual_now += state.clock_step;
+}
+
+void real_sleep_seconds(int32_t n) __asm__("__real__Z13sleep_secondsi");
+void wrap_sleep_seconds(int32_t n) __asm__("__wrap__Z13sleep_secondsi");
+void wrap_sleep_seconds(int32_t n) {
+    seams::note_wait(Wait::sleep_seconds, n);
+    if (!state.virtual_clock) return real_sleep_seconds(n);
+    if (n > 0) state.virtual_now += static_cast<uint32_t>(n) * 1000u;
+}
+
+void real_delay_ms(int32_t ms) __asm__("__real__Z8delay_msi");
+void wrap_delay_ms(int32_t ms) __asm__("__wrap__Z8delay_msi");
+void wrap_delay_ms(int32_t ms) {
+    seams::note_wait(Wait::delay_ms, ms);
+    if (!state.virtual_clock) return real_delay_ms(ms);
+    if (ms > 0) state.virtual_now += static_cast<uint32_t>(ms);
+}
+
+int real_wait_key() __asm__("__real__Z8wait_keyv");
+int wrap_wait_key() __asm__("__wrap__Z8wait_keyv");
+int wrap_wait_key() {
+    int code;
+    if (state.scripted_keys) {
+        service_display(true);
+        code = state.next_key < state.keys.size() ? state.keys[state.next_key++] : 13;
+    } else {
+        code = real_wait_key();
+    }
+    seams::note_wait(Wait::key, code);
+    return code;
+}
+
+void real_console_vprint(const char* format, va_list args) __asm__("__real__Z14console_vprintPKcP13__va_list_tag");
+void wrap_console_vprint(const char* format, va_list args) __asm__("__wrap__Z14console_vprintPKcP13__va_list_tag");
+void wrap_console_vprint(const char* format, va_list args) {
+    if (!state.capture) return real_console_vprint(format, args);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0) return;
+    const size_t old = state.console.size();
+    state.console.resize(old + static_cast<size_t>(n) + 1);
+    std::vsnprintf(state.console.data() + old, static_cast<size_t>(n) + 1, format, args);
+    state.console.resize(old + static_cast<size_t>(n));
+}
+
+void wrap_console_print(const char* format, ...) __asm__("__wrap__Z13console_printPKcz");
+void wrap_console_print(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    wrap_console_vprint(format, args);
+    va_end(args);
+}
+
+void real_calendar_ctime(char out[26]) __asm__("__real__Z14calendar_ctimePc");
+void wrap_calendar_ctime(char out[26]) __asm__("__wrap__Z14calendar_ctimePc");
+void wrap_calendar_ctime(char out[26]) {
+    if (!state.fixed_time) return real_calendar_ctime(out);
+    format_ctime(state.when, out);
+}
+
+ImageBuffer real_allocate_image(int32_t bytes) __asm__("__real__Z14allocate_imagei");
+ImageBuffer wrap_allocate_image(int32_t bytes) __asm__("__wrap__Z14allocate_imagei");
+ImageBuffer wrap_allocate_image(int32_t bytes) {
+    if (state.fail_nth > 0 && --state.fail_nth == 0) return ImageBuffer{};
+    return real_allocate_image(bytes);
+}
+
+int16_t real_select_mode(int16_t mode) __asm__("__real__Z11select_modes");
+int16_t wrap_select_mode(int16_t mode) __asm__("__wrap__Z11select_modes");
+int16_t wrap_select_mode(int16_t mode) {
+    if (state.select_hook) state.select_hook(mode);
+    const bool refused =
+        std::find(state.refused_modes.begin(), state.refused_modes.end(), mode) != state.refused_modes.end();
+    const int16_t result = refused ? int16_t{0} : real_select_mode(mode);
+    state.mode_calls.push_back({mode, result});
+    return result;
+}
+
+ModeInfo* real_mode_info(ModeInfo* info) __asm__("__real__Z9mode_infoP8ModeInfo");
+ModeInfo* wrap_mode_info(ModeInfo* info) __asm__("__wrap__Z9mode_infoP8ModeInfo");
+ModeInfo* wrap_mode_info(ModeInfo* info) {
+    ModeInfo* filled = real_mode_info(info);
+    if (filled != nullptr) filled->adapter = state.adapter;
+    return filled;
+}
