@@ -49,6 +49,7 @@ private:
     // Every pass of one mode: presets, the mode, one cycle.
     void run_passes(const Resolution& r, int16_t mode, const char* failure, bool colours256) {
         for (int32_t pass = 0; pass < settings_.passes; ++pass) {
+            service_display();  // a stop asked for between modes ends the run here
             const ModePresets presets{batch_presets(r.width), colours256};
             if (select_mode(mode) == 0) {
                 console_print("%s\n", failure);

@@ -2,12 +2,14 @@
 // program hands its screen to the display only where it reads the clock or
 // waits, and a display closed by the user ends the run here.
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "adapter.h"
 #include "display.h"
 #include "graphics.h"
 #include "runtime.h"
+#include "terminal.h"
 
 namespace {
 
@@ -31,19 +33,26 @@ void wait_real_ms(uint32_t ms) {
     }
 }
 
-// The user closed the window: leave graphics mode and end the run as an
-// interrupt would.
-[[noreturn]] void end_run_closed() {
+// The window closed, the display lost, or a signal: leave graphics mode,
+// say why, and end the run; the log keeps its finished lines.
+[[noreturn]] void end_run(const char* why, int code) {
     select_mode(mode_text_startup);
-    console_print("\n Window closed: run stopped\n");
-    exit_program(130);
+    console_print("\n %s: run stopped\n", why);
+    exit_program(code, why);
 }
 
 }  // namespace
 
 void service_display(bool force) {
     gfx::present_screen(force);
-    if (current_display().close_requested()) end_run_closed();
+    Display& display = current_display();
+    if (display.close_requested()) end_run("Window closed", 130);
+    if (display.lost()) end_run("Display lost", exit_display_lost);
+    if (const int sig = terminal::stop_signal()) {
+        static char why[40];
+        std::snprintf(why, sizeof why, "Stopped by %s", terminal::signal_name(sig));
+        end_run(why, 128 + sig);
+    }
 }
 
 uint32_t clock_ms() {

@@ -15,7 +15,7 @@ void console_print(const char* format, ...) {
     va_end(args);
 }
 
-void exit_program(int code) {
+void exit_program(int code, const char* reason) {
     std::fflush(stdout);
-    throw ProgramExit{code};
+    throw ProgramExit{code, reason};
 }

@@ -31,6 +31,10 @@ public:
 
     // True once the user asked to close the display.
     virtual bool close_requested() = 0;
+
+    // True once the display went away from outside (its server lost, its
+    // window destroyed): the run ends as when it is closed.
+    virtual bool lost() { return false; }
 };
 
 struct DisplayBackend {

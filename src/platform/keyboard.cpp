@@ -1,10 +1,9 @@
 // wait_key: one key from the window or the terminal. The terminal is raw only
-// inside the wait and always put back, also when a signal ends the program.
+// inside the wait and always put back (terminal.cpp: also when a signal ends
+// the program).
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -12,50 +11,18 @@
 #include "runtime.h"
 #include "key_codes.h"
 #include "restart.h"
+#include "terminal.h"
 
 namespace {
 
 int pending_scan = -1;  // scan code of an extended key, given by the next call
 
-termios saved_termios;
-volatile sig_atomic_t raw_active = 0;
-
-void restore_terminal_on_signal(int sig) {
-    if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-void install_signal_handlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction action {};
-        action.sa_handler = restore_terminal_on_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
-    }
-}
-
 // Raw terminal for the length of one wait: no echo, no line buffering;
 // Ctrl-C still raises SIGINT.
 class RawTerminal {
 public:
-    RawTerminal() {
-        if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_termios) != 0) return;
-        install_signal_handlers();
-        termios raw = saved_termios;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        raw_active = 1;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) raw_active = 0;
-    }
-    ~RawTerminal() {
-        if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-        raw_active = 0;
-    }
+    RawTerminal() { terminal::enter_raw(); }
+    ~RawTerminal() { terminal::leave_raw(); }
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
 };

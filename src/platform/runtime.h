@@ -35,11 +35,17 @@ void console_print(const char* format, ...) __attribute__((format(printf, 1, 2))
 void console_vprint(const char* format, va_list args);
 
 // Ends the program with this exit code: thrown as ProgramExit, caught by main
-// (and by tests), so destructors close what is open on the way out.
+// (and by tests), so destructors close what is open on the way out. The
+// reason, when given, says why a run stopped early ("Window closed").
 struct ProgramExit {
     int code;
+    const char* reason = nullptr;
 };
-[[noreturn]] void exit_program(int code);
+[[noreturn]] void exit_program(int code, const char* reason = nullptr);
+
+// The exit code of a run whose display went away (the X server lost, the
+// window destroyed from outside).
+constexpr int exit_display_lost = 3;
 
 // The calendar time now in the standard ctime form, 24 characters and "\n"
 // (26 bytes with the terminator), written into out.
