@@ -1,9 +1,20 @@
 // The SDL2 window display: a thread of its own owns SDL (the window, its
 // renderer and texture, the events); the drawing thread only hands it copies.
 #include <SDL.h>
+#ifdef PIXTIMER_HAVE_X11
+// Xlib's Display would clash with ours, and its Status and Bool macros with
+// any later name.
+#define Display X11Display
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#undef Display
+#undef Status
+#undef Bool
+#endif
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +37,9 @@
 namespace {
 
 // How long the display thread sleeps in SDL's event wait before it looks for
-// a new frame or request; show and hide wake it at once.
+// a new frame or request. The drawing thread never calls SDL (a wake-up event
+// pushed from it raced the window's teardown inside Xlib), so show and hide
+// wait up to this long for their answer.
 constexpr Uint32 wait_slice_ms = 10;
 
 bool named(const char* variable) {
@@ -142,10 +155,9 @@ public:
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
-        wake();
-        // Xlib ends the program from the display thread when the X server
-        // goes away; that thread cannot wait for itself.
-        if (std::this_thread::get_id() == thread_.get_id())
+        // A display thread that lost its X server is parked for good inside
+        // Xlib; nothing of SDL may be touched again.
+        if (lost_.load())
             thread_.detach();
         else
             thread_.join();
@@ -169,7 +181,9 @@ public:
     void hide() override { ask(Request{Request::hide, 0, 0, {}}); }
 
     void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) override {
-        if (!shown_.load(std::memory_order_relaxed) || width <= 0 || height <= 0) return;
+        if (!shown_.load(std::memory_order_relaxed) || lost_.load(std::memory_order_relaxed) || width <= 0 ||
+            height <= 0)
+            return;
         // Copy outside the lock; the lock only swaps buffers.
         copy_streaming(back_.pixels, pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
         back_.width = width;
@@ -190,6 +204,8 @@ public:
 
     bool close_requested() override { return close_.load(std::memory_order_relaxed); }
 
+    bool lost() override { return lost_.load(std::memory_order_relaxed); }
+
 private:
     struct Request {
         enum Kind { none, show, hide } kind = none;
@@ -198,26 +214,64 @@ private:
         std::string title;
     };
 
-    // Hands a request to the display thread and waits for its answer.
+    // Hands a request to the display thread and waits for its answer (a lost
+    // display answers nothing: a show fails, a hide is done).
     bool ask(Request request) {
         std::unique_lock lock(mutex_);
-        if (!sdl_ok_) return request.kind != Request::show;
+        if (!sdl_ok_ || lost_.load()) return request.kind != Request::show;
         request_ = std::move(request);
         const unsigned serial = ++request_serial_;
-        lock.unlock();
-        wake();
-        lock.lock();
-        answered_.wait(lock, [&] { return answered_serial_ == serial; });
+        answered_.wait(lock, [&] { return answered_serial_ == serial || lost_.load(); });
+        if (answered_serial_ != serial) return request.kind != Request::show;
         return answer_;
     }
 
-    // Ends the display thread's event wait early.
-    void wake() {
-        std::lock_guard lock(mutex_);
-        if (!sdl_ok_) return;
-        SDL_Event event{};
-        event.type = SDL_USEREVENT;
-        SDL_PushEvent(&event);
+#ifdef PIXTIMER_HAVE_X11
+    // Xlib's own handlers end the program from the display thread (exit()
+    // with the drawing thread still running); ours mark the display lost and
+    // let the drawing thread end the run.
+    static int on_x_error(X11Display*, XErrorEvent* error) {
+        SdlDisplay* d = active_;
+        if (d != nullptr && d->x_window_.load() != 0 && error->resourceid == d->x_window_.load() &&
+            (error->error_code == BadWindow || error->error_code == BadDrawable))
+            d->mark_lost();
+        return 0;
+    }
+
+    [[noreturn]] static int on_x_io_error(X11Display*) {
+        if (SdlDisplay* d = active_) d->mark_lost();
+        // The connection is gone and Xlib may not be returned to: this thread
+        // sleeps until the process ends.
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+
+    void watch_x_errors() {
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+        active_ = this;
+        XSetErrorHandler(on_x_error);
+        XSetIOErrorHandler(on_x_io_error);
+    }
+
+    void note_x_window() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+            x_window_.store(info.info.x11.window);
+    }
+
+    inline static SdlDisplay* active_ = nullptr;
+    std::atomic<unsigned long> x_window_{0};
+#else
+    void watch_x_errors() {}
+    void note_x_window() {}
+#endif
+
+    void mark_lost() {
+        {
+            std::lock_guard lock(mutex_);
+            lost_.store(true);
+        }
+        answered_.notify_all();
     }
 
     // ---- display thread ----
@@ -262,6 +316,7 @@ private:
         }
         answered_.notify_all();
         if (!ok) return;
+        watch_x_errors();
 
         for (;;) {
             SDL_Event event;
@@ -355,6 +410,7 @@ private:
             window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
             if (window_ == nullptr) return false;
+            note_x_window();
             // A plain blit: no GPU driver threads of their own beside the
             // timed loop (SDL_RENDER_DRIVER still chooses another).
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -404,6 +460,9 @@ private:
     }
 
     void destroy_window() {
+#ifdef PIXTIMER_HAVE_X11
+        x_window_.store(0);
+#endif
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -471,6 +530,7 @@ private:
     std::deque<int> keys_;
 
     std::atomic<bool> close_{false};
+    std::atomic<bool> lost_{false};
     std::atomic<bool> shown_{false};
 
     // Drawing thread only:

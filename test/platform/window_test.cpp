@@ -31,16 +31,15 @@ namespace {
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
 
-// A private X server for the whole test program, so no window ever reaches a
-// developer's desktop and typed keys go only to our window.
-class XvfbServer : public ::testing::Environment {
+// An Xvfb server of our own, on a display number it picks; it ends with the
+// test program, however that ends.
+class PrivateServer {
 public:
-    void SetUp() override {
+    PrivateServer() {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
-            // The server ends with this test program, however it ends.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int null = ::open("/dev/null", O_RDWR);
             dup2(null, STDIN_FILENO);
@@ -57,21 +56,43 @@ public:
         char c;
         while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        if (number.empty()) return;
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
+        if (!number.empty()) display_ = ":" + number;
     }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+    ~PrivateServer() { stop(); }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    const std::string& display() const { return display_; }
+
+    // Ends the server at once, as a crash or a lost connection would.
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
-    static const std::string& display() { return display_; }
 
 private:
     pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The server of the whole test program, so no window ever reaches a
+// developer's desktop and typed keys go only to our window.
+class XvfbServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        server_ = std::make_unique<PrivateServer>();
+        display_ = server_->display();
+        if (display_.empty()) return;
+        setenv("DISPLAY", display_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    void TearDown() override { server_.reset(); }
+    static const std::string& display() { return display_; }
+
+private:
+    std::unique_ptr<PrivateServer> server_;
     static inline std::string display_;
 };
 
@@ -326,7 +347,10 @@ TEST(WindowDisplayChoice, NoReachableDisplayMeansHeadlessAndTheWindowRefusesEver
 // open (the test types into it), standard output into a file.
 class Program {
 public:
-    Program(std::vector<std::string> args, bool with_display) {
+    Program(std::vector<std::string> args, bool with_display) : Program(std::move(args), with_display, "") {}
+
+    // On this X display rather than the test program's.
+    Program(std::vector<std::string> args, bool with_display, const std::string& display) {
         char dir[] = "/tmp/pixtimer_window_XXXXXX";
         if (mkdtemp(dir) != nullptr) dir_ = dir;
         int fds[2];
@@ -336,6 +360,7 @@ public:
         if (pid_ == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(127);
             if (!with_display) unsetenv("DISPLAY");
+            if (with_display && !display.empty()) setenv("DISPLAY", display.c_str(), 1);
             dup2(fds[0], STDIN_FILENO);
             close(fds[0]);
             close(fds[1]);
@@ -572,6 +597,54 @@ TEST_F(WindowProgram, KeyPausesTakeTheWindowsKeysAndTheTerminals) {
     EXPECT_EQ(logged_modes(program.log()), std::vector<std::string>{"640 480 16"});
 }
 
+// The window destroyed or the X server gone, at moments spread over the run:
+// the run ends as the close button ends it, in text mode with a line saying
+// the display was lost and an exit code of its own, the log whole, no
+// crash and no hang.
+TEST_F(WindowProgram, LostDisplayEndsTheRunCleanly) {
+    const char* const ways[] = {"the server killed", "xdotool windowkill", "xdotool windowclose"};
+    for (int round = 0; round < 9; ++round) {
+        const std::string way = ways[round % 3];
+        SCOPED_TRACE(way + ", round " + std::to_string(round));
+        PrivateServer server;
+        ASSERT_FALSE(server.display().empty());
+        Program program({"S", "1", "E", "0", "C", "16"}, true, server.display());
+        ASSERT_TRUE(program.started());
+        const std::string xdotool = "DISPLAY=" + server.display() + " timeout 30 xdotool search ";
+        const std::string title = " --name 'PIXTIMER 640 x 480 x 16' >/dev/null";
+        ASSERT_EQ(run({"sh", "-c", xdotool + "--sync --onlyvisible" + title}), 0) << program.output();
+        // From the test screen's first moments to the middle of the tests.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 * round));
+        if (round % 3 == 0) {
+            server.stop();
+        } else {
+            run({"sh", "-c", xdotool + title + (round % 3 == 1 ? " windowkill" : " windowclose")});
+        }
+        EXPECT_EQ(program.wait(), exit_display_lost) << program.output();
+        const std::string out = program.output();
+        EXPECT_NE(out.find("\n Display lost: run stopped\n"), std::string::npos) << out;
+        const std::string log = program.log();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "a torn last line";
+    }
+}
+
 #endif
+
+// Windows opened and closed over and over: no X error on the way down (a
+// wake-up sent from the drawing thread once raced the window's teardown).
+TEST_F(WindowDisplay, OpensAndClosesOverAndOverWithoutAnXError) {
+    for (int i = 0; i < 30; ++i) {
+        seams::use_display(make_headless_display());  // SDL is one per process: the old window goes first
+        seams::use_display(make_sdl_display());
+        ASSERT_NE(select_mode(i % 2 == 0 ? mode_640x480x16 : mode_800x600x256), 0) << i;
+        set_colour(static_cast<int16_t>(i));
+        rectangle(draw_filled, 0, 0, 100, 100);
+        service_display(true);
+        EXPECT_FALSE(current_display().lost()) << i;
+        select_mode(mode_text_startup);
+        EXPECT_FALSE(current_display().lost()) << i;
+    }
+}
 
 }  // namespace
