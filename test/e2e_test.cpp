@@ -38,9 +38,12 @@ class EndToEnd : public ::testing::Test {
 
     // Runs the binary headless in dir_ with stdin from /dev/null; returns its
     // exit code. (The window tests run it on a display of their own.)
-    int run(const std::string& args) {
+    int run(const std::string& args) { return run_with(args, "</dev/null >stdout.txt 2>stderr.txt"); }
+
+    // The same with the standard descriptors as the redirections say.
+    int run_with(const std::string& args, const std::string& redirections) {
         const std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" PIXTIMER_BINARY "' " + args +
-                                    " </dev/null >stdout.txt 2>stderr.txt";
+                                    " " + redirections;
         const int status = std::system(command.c_str());
         if (status == -1 || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
@@ -147,5 +150,40 @@ TEST_F(EndToEnd, AllSixModesReportSixPositiveRates) {
         EXPECT_EQ(count_of(console, std::string("\n") + test), 6u) << test;
     EXPECT_EQ(count_of(console, " seconds "), 36u);
 }
+
+// Standard output closed at start: the log must not be opened on its number
+// and take the report. On a full device the report is lost, which is said on
+// standard error and gives exit code 1; the log is whole either way.
+struct DescriptorCase {
+    const char* name;
+    const char* redirections;
+    int code;
+    const char* error;  // standard error, when it can be read
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardDescriptors : public EndToEnd, public ::testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(StandardDescriptors, LeaveTheLogAlone) {
+    const DescriptorCase& c = GetParam();
+    EXPECT_EQ(run_with("S 1 E 0 C 16", c.redirections), c.code);
+    if (c.error != nullptr) {
+        EXPECT_EQ(read_file(dir_ / "stderr.txt"), c.error);
+    }
+    const std::string log = read_file(dir_ / "VideoLOG.txt");
+    EXPECT_EQ(log.find("COMMAND"), std::string::npos) << "the report went into the log";
+    const std::vector<std::string> lines = report_format::lines_of(log);
+    ASSERT_EQ(lines.size(), 12u) << log;  // the header's eleven lines and one result line
+    EXPECT_TRUE(report_format::is_log_line(lines[11])) << lines[11];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardDescriptors,
+    ::testing::Values(DescriptorCase{"stdout_closed", "</dev/null >&- 2>stderr.txt", 0, ""},
+                      DescriptorCase{"all_three_closed", "<&- >&- 2>&-", 0, nullptr},
+                      DescriptorCase{"stdout_full", "</dev/null >/dev/full 2>stderr.txt", 1,
+                                     "pixtimer: cannot write to standard output: No space left on device\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,10 +2,12 @@
 // log, then every selected mode and pass in a fixed order.
 #include "driver.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
+#include <string>
 
+#include <new>
+
+#include "activity.h"
 #include "graphics.h"
 #include "mode_cycle.h"
 #include "parameters.h"
@@ -51,9 +53,10 @@ private:
         for (int32_t pass = 0; pass < settings_.passes; ++pass) {
             service_display();  // a stop asked for between modes ends the run here
             const ModePresets presets{batch_presets(r.width), colours256};
+            const Activity activity("setting the video mode");
             if (select_mode(mode) == 0) {
                 console_print("%s\n", failure);
-                exit_program(1);
+                exit_program(1, failure);
             }
             run_mode_cycle(settings_, presets, progress_);
         }
@@ -67,36 +70,57 @@ private:
 
 void make_date_stamp(char date_stamp[26]) { calendar_ctime(date_stamp); }
 
-int pixtimer_main(int argc, char** argv) {
-    try {
-        char date_stamp[26] = {};
-        make_date_stamp(date_stamp);
-        RunSettings settings;
+namespace {
+
+void run(int argc, char** argv) {
+    char date_stamp[26] = {};
+    make_date_stamp(date_stamp);
+    RunSettings settings;
+    {
+        const Activity activity("reading the command line");
         read_parameters(argc, argv, date_stamp, settings);
-        console_print("\n\n");
+    }
+    console_print("\n\n");
 
-        ModeInfo adapter_info{};
-        mode_info(&adapter_info);
-        const auto adapter = static_cast<uint16_t>(adapter_info.adapter - 2);
-        if (adapter > 5) {
-            console_print("No graphics adapter\n");
-            exit_program(1);
-        }
+    ModeInfo adapter_info{};
+    mode_info(&adapter_info);
+    const auto adapter = static_cast<uint16_t>(adapter_info.adapter - 2);
+    if (adapter > 5) {
+        console_print("No graphics adapter\n");
+        exit_program(1, "No graphics adapter");
+    }
 
-        if (!open_results_log(settings.log_name)) {
-            const int error = errno;
+    {
+        const Activity activity("opening the results log");
+        if (std::string reason; !open_results_log(settings.log_name, &reason)) {
             console_print(" Cannot open results file\n\n");
-            console_print(" %s: %s\n", settings.log_name, std::strerror(error));
+            console_print(" %s: %s\n", visible_text(settings.log_name).c_str(), reason.c_str());
             console_print("\n End of program\n");
-            exit_program(1);
+            exit_program(1, "Cannot open results file");
         }
         write_log_header(date_stamp);
-        Driver(settings).run_mode_sequence();
-        close_results_log();
+    }
+    Driver(settings).run_mode_sequence();
+    close_results_log();
+}
+
+}  // namespace
+
+int pixtimer_main(int argc, char** argv) {
+    const char* out_of_memory = nullptr;
+    try {
+        run(argc, argv);
+        return 0;
     } catch (const ProgramExit&) {
         // Whatever ended the run, the lines written so far stay on disk.
         abandon_results_log();
         throw;
+    } catch (const std::bad_alloc&) {
+        out_of_memory = Activity::now();
     }
-    return 0;
+    // Out of the handler: the way out may itself throw (it ends the program).
+    abandon_results_log();
+    select_mode(mode_text_startup);
+    console_print("\n Out of memory while %s\n", out_of_memory);
+    exit_program(1, "Out of memory");
 }

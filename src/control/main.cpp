@@ -1,11 +1,32 @@
 // PIXTIMER: times the drawing operations of the graphics library in each
 // selected video mode and logs the rates.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "driver.h"
 #include "runtime.h"
 #include "terminal.h"
 
-int main(int argc, char** argv) {
-    terminal::install_signal_handlers();
+namespace {
+
+// Standard input, output and error closed at start are opened on /dev/null
+// first, so that no file the program opens (the log) takes their numbers.
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+int run(int argc, char** argv) {
     try {
         return pixtimer_main(argc, argv);
     } catch (const ProgramExit& e) {
@@ -14,4 +35,18 @@ int main(int argc, char** argv) {
         if (const int sig = terminal::stop_signal(); sig != 0 && e.code == 128 + sig) terminal::die_by_signal(sig);
         return e.code;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    open_closed_standard_descriptors();
+    terminal::install_signal_handlers();
+    int code = run(argc, argv);
+    // A report that could not be written is a failure, said where it can be.
+    if (int error = 0; console_failed(&error)) {
+        std::fprintf(stderr, "pixtimer: cannot write to standard output: %s\n", std::strerror(error));
+        if (code == 0) code = 1;
+    }
+    return code;
 }

@@ -3,6 +3,7 @@
 // the console report.
 #include "mode_cycle.h"
 
+#include "activity.h"
 #include "graphics.h"
 #include "panels.h"
 #include "results_log.h"
@@ -42,18 +43,31 @@ TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, cons
 void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, RunProgress& progress) {
     TimedCycle cycle = timed_cycle(capture_screen_mode(), settings, presets);
     const ScreenMode& mode = cycle.mode;
-    cycle.pattern = build_test_screen(mode, settings.ending_delay, !progress.opening_shown);
+    {
+        const Activity activity("building the test screen");
+        cycle.pattern = build_test_screen(mode, settings.ending_delay, !progress.opening_shown);
+    }
     progress.opening_shown = true;
 
-    for (const TimedTest& test : timed_tests) test.run(cycle);
-    show_end_of_pass(cycle);
+    for (const TimedTest& test : timed_tests) {
+        const Activity activity("running the", test.name);
+        test.run(cycle);
+    }
+    {
+        const Activity activity("showing the end of pass");
+        show_end_of_pass(cycle);
+    }
 
     set_colour(static_cast<int16_t>(mode.saved_colour));
     select_mode(mode_text_startup);
     set_text_size(static_cast<int16_t>(mode.text_height), static_cast<int16_t>(mode.text_width));
 
-    write_log_line(mode, cycle.results);
+    // The report comes first, so that it is on the console even when the
+    // log line cannot be written.
+    const Activity activity("writing the results log");
+    const bool logged = write_log_line(mode, cycle.results);
     print_report(mode.info, cycle.results);
+    if (!logged) fail_results_log();
 
     if (settings.ending_delay < 0) {
         console_print("\nPress any key (Pause for key input mode only)\n");

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "edition.h"
 #include "runtime.h"
@@ -46,12 +47,12 @@ bool accept(char keyword, const char* value_text, RunSettings& s) {
         if (length == 0) return false;
         if (length > log_name_max) {
             // Echo what the name could hold, then refuse it.
-            console_print("Log %.*s, ", static_cast<int>(log_name_max), word);
+            console_print("Log %s, ", visible_text(std::string(word, log_name_max)).c_str());
             return false;
         }
         std::memcpy(s.log_name, word, length);
         s.log_name[length] = '\0';
-        console_print("Log %s, ", s.log_name);
+        console_print("Log %s, ", visible_text(s.log_name).c_str());
         return true;
     }
 

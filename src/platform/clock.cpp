@@ -60,8 +60,9 @@ uint32_t clock_ms() {
     return real_ms();
 }
 
+// Whole seconds one at a time: n x 1000 milliseconds would wrap past 49 days.
 void sleep_seconds(int32_t n) {
-    if (n > 0) wait_real_ms(static_cast<uint32_t>(n) * 1000u);
+    for (int32_t i = 0; i < n; ++i) wait_real_ms(1000);
 }
 
 void delay_ms(int32_t ms) {

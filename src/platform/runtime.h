@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 
 // Milliseconds since the program started (monotonic clock).
 uint32_t clock_ms();
@@ -33,6 +34,15 @@ int random15();
 // Formatted console output (standard output, or the test capture).
 void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_vprint(const char* format, va_list args);
+
+// Text from outside (a file name) as the console may show it: control bytes
+// as visible \xNN escapes, so that a name cannot clear the screen or set
+// the terminal's title.
+std::string visible_text(const std::string& text);
+
+// True once a write to the console failed (a full disk, a closed pipe), with
+// the error of the first failure.
+bool console_failed(int* error);
 
 // Ends the program with this exit code: thrown as ProgramExit, caught by main
 // (and by tests), so destructors close what is open on the way out. The

@@ -35,5 +35,5 @@ void leave_mode_and_fail(const ScreenMode& mode, const char* message) {
     set_colour(static_cast<int16_t>(mode.saved_colour));
     select_mode(mode_text_startup);
     console_print("%s", message);
-    exit_program(1);
+    exit_program(1, message);
 }

@@ -221,7 +221,11 @@ private:
         if (!sdl_ok_ || lost_.load()) return request.kind != Request::show;
         request_ = std::move(request);
         const unsigned serial = ++request_serial_;
-        answered_.wait(lock, [&] { return answered_serial_ == serial || lost_.load(); });
+        // A lost display's thread is parked in Xlib and notifies nothing: the
+        // wait looks at it every slice.
+        while (!answered_.wait_for(lock, std::chrono::milliseconds(wait_slice_ms),
+                                   [&] { return answered_serial_ == serial || lost_.load(); })) {
+        }
         if (answered_serial_ != serial) return request.kind != Request::show;
         return answer_;
     }
@@ -266,13 +270,9 @@ private:
     void note_x_window() {}
 #endif
 
-    void mark_lost() {
-        {
-            std::lock_guard lock(mutex_);
-            lost_.store(true);
-        }
-        answered_.notify_all();
-    }
+    // Only an atomic store: the thread that calls it may be parked for good,
+    // and the drawing thread must not wait for it to let go of anything.
+    void mark_lost() { lost_.store(true); }
 
     // ---- display thread ----
 

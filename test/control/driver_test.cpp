@@ -2,6 +2,7 @@
 // presets before each mode, the failure paths and what they leave in the log.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -274,10 +275,14 @@ TEST_F(DriverTest, NoGraphicsAdapterEndsBeforeTheLog) {
 
 TEST_F(DriverTest, LogThatCannotBeOpenedEndsWithOneAndSetsNoMode) {
     std::filesystem::create_directory("adir");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);  // no reader: it would take the results and lose them
     const struct {
         const char* name;
         const char* reason;
-    } cases[] = {{"missing/log.txt", "No such file or directory"}, {"adir", "Is a directory"}, {".", "Is a directory"}};
+    } cases[] = {{"missing/log.txt", "No such file or directory"},
+                 {"adir", "Is a directory"},
+                 {".", "Is a directory"},
+                 {"fifo", "a named pipe, not a file"}};
     for (const auto& c : cases) {
         const std::string name = c.name;
         seams::clear_console();
@@ -331,6 +336,37 @@ TEST_F(DriverTest, MemoryShortageInTheCycleKeepsTheFinishedLines) {
     EXPECT_EQ(modes(), (std::vector<int16_t>{18, mode_text_startup, 18, mode_text_startup}));
     EXPECT_EQ(result_lines(read_file("VideoLOG.txt")), std::vector<std::string>{"  640  480  16"});
     EXPECT_FALSE(held_open("VideoLOG.txt"));
+}
+
+// Memory running out anywhere in a run, outside the image buffers too: the
+// run ends with a line saying so (or an image buffer's own message), exit
+// code 1, in text mode, the finished lines kept and the log closed.
+TEST_F(DriverTest, MemoryRunningOutAnywhereEndsWithItsMessage) {
+    const long before = seams::news();
+    EXPECT_EQ(run({"S", "1", "E", "0", "C", "16"}), -1);
+    const long in_a_run = seams::news() - before;
+    ASSERT_GT(in_a_run, 5);
+    int out_of_memory = 0;
+    for (long nth = 1; nth <= in_a_run; nth += nth < 40 ? 1 : 13) {
+        SCOPED_TRACE(nth);
+        seams::reset();
+        seams::capture_console();
+        seams::use_virtual_clock(250);
+        std::filesystem::remove("VideoLOG.txt");
+        Args args({"S", "1", "E", "0", "C", "16"});
+        seams::fail_new(nth);
+        const int code = exit_code_of([&] { EXPECT_EQ(pixtimer_main(args.argc(), args.argv()), 0); });
+        seams::fail_new(0);
+        if (code == -1) continue;  // this allocation was not needed after all
+        EXPECT_EQ(code, 1) << console();
+        const bool said = console().find("\n Out of memory while ") != std::string::npos ||
+                          console().find("Can't allocate memory") != std::string::npos;
+        EXPECT_TRUE(said) << console();
+        out_of_memory += console().find("\n Out of memory while ") != std::string::npos;
+        EXPECT_EQ(seams::framebuffer(), nullptr) << "graphics mode not left";
+        EXPECT_FALSE(held_open("VideoLOG.txt"));
+    }
+    EXPECT_GT(out_of_memory, 0);
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ const std::vector<Case> cases = {
      [](RunSettings& s) { std::snprintf(s.log_name, sizeof s.log_name, "a"); }},
     {"log name of 79 characters", {"L", std::string(79, 'n')}, "\n COMMAND Log " + std::string(79, 'n') + ", ",
      false, [](RunSettings& s) { std::snprintf(s.log_name, sizeof s.log_name, "%s", std::string(79, 'n').c_str()); }},
+    // Echoed with the control bytes as visible escapes, kept as given.
+    {"log name with control bytes", {"L", "a\x1b[2Jb\x07"}, "\n COMMAND Log a\\x1b[2Jb\\x07, ", false,
+     [](RunSettings& s) { std::snprintf(s.log_name, sizeof s.log_name, "a\x1b[2Jb\x07"); }},
     {"sixteen arguments", {"S", "1", "P", "2", "R", "800", "C", "16", "E", "0", "L", "a.txt", "S", "3", "?", "?"},
      "\n COMMAND Secs 1, Passes 2, Res 800, Color 16, Ending 0, Log a.txt, Secs 3, ", false,
      [](RunSettings& s) {

@@ -1,11 +1,16 @@
 // The run-time services: random numbers, clock and waits, keys, console,
 // program exit, calendar time and image memory.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "runtime.h"
 #include "seams.h"
@@ -60,6 +65,23 @@ TEST_F(RuntimeTest, RealClockIsMonotonicMilliseconds) {
     const uint32_t b = clock_ms();
     EXPECT_GE(b - a, 30u);
     EXPECT_LT(b - a, 5000u);
+}
+
+// A pause of 4 294 968 seconds and more once wrapped to under a second in its
+// conversion to milliseconds; it must last what it says.
+TEST_F(RuntimeTest, LongPausesDoNotWrap) {
+    for (const int32_t seconds : {4294968, INT32_MAX}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            sleep_seconds(seconds);
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << seconds << " seconds ended early";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
 }
 
 TEST_F(RuntimeTest, ScriptedKeysComeInOrderThenEnter) {

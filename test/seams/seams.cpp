@@ -98,7 +98,10 @@ void set_calendar_time(std::time_t when) {
     state.when = when;
 }
 
-void capture_console() { state.capture = true; }
+void capture_console() {
+    state.capture = true;
+    state.console.reserve(1 << 16);  // no allocation of the capture's own in the middle of a run
+}
 const std::string& console_text() { return state.console; }
 void clear_console() { state.console.clear(); }
 

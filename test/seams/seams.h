@@ -41,6 +41,12 @@ void fail_allocation(int nth);
 enum class Vectors { baseline, avx2, avx512 };
 bool use_vectors(Vectors v);
 
+// The nth operator new from now (1 = the next one) fails with std::bad_alloc,
+// and how many there were since the program started (tests only: the
+// counting operator new is in pt_call_counts).
+void fail_new(long nth);
+long news();
+
 // The adapter code mode_info reports.
 void set_adapter(int16_t code);
 

@@ -1,0 +1,179 @@
+// Signals at a key wait, in the real program on a pseudo-terminal: every way
+// out leaves the terminal's modes as they were, and Ctrl-Z with fg gives the
+// terminal back while stopped and takes it again for the wait.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+// The program on a terminal of its own, as the foreground job of a session
+// whose leader waits for it (so that Ctrl-Z stops it rather than being
+// dropped, as it is for a job nobody could resume).
+class OnTerminal {
+public:
+    explicit OnTerminal(const char* args) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        const std::string slave_name = ptsname(master_);
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        tcgetattr(master_, &initial_);
+        leader_ = fork();
+        if (leader_ == 0) {
+            setsid();
+            const int slave = ::open(slave_name.c_str(), O_RDWR);
+            ioctl(slave, TIOCSCTTY, 0);
+            dup2(slave, STDIN_FILENO);
+            dup2(slave, STDOUT_FILENO);
+            dup2(slave, STDERR_FILENO);
+            const pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                signal(SIGTTOU, SIG_IGN);
+                tcsetpgrp(STDIN_FILENO, getpid());
+                signal(SIGTTOU, SIG_DFL);
+                const rlimit no_core{0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+                execl("/bin/sh", "sh", "-c", (std::string("exec '" PIXTIMER_BINARY "' ") + args).c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (write(fds[1], &job, sizeof job) != sizeof job) _exit(126);
+            int status = 0;
+            while (waitpid(job, &status, 0) < 0) {
+            }
+            _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+        }
+        close(fds[1]);
+        if (read(fds[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
+        close(fds[0]);
+        // Everything the program prints is read off, so that it never blocks.
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) output_.append(buffer, static_cast<size_t>(n));
+        });
+    }
+    ~OnTerminal() {
+        if (leader_ > 0 && code_ < 0) {
+            kill(job_, SIGKILL);
+            waitpid(leader_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        if (reader_.joinable()) reader_.join();
+    }
+    OnTerminal(const OnTerminal&) = delete;
+    OnTerminal& operator=(const OnTerminal&) = delete;
+
+    bool started() const { return job_ > 0; }
+    pid_t job() const { return job_; }
+
+    termios modes() const {
+        termios t{};
+        tcgetattr(master_, &t);
+        return t;
+    }
+    bool raw() const { return (modes().c_lflag & ICANON) == 0; }
+
+    // Polls for a condition the program reaches on its own time.
+    template <typename Condition>
+    bool eventually(Condition condition) const {
+        const auto end = steady::now() + 20s;
+        while (steady::now() < end) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return condition();
+    }
+
+    char state() const {
+        std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t paren = text.rfind(')');
+        return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
+    }
+
+    void type(const char* bytes) {
+        if (write(master_, bytes, std::char_traits<char>::length(bytes)) < 0) ADD_FAILURE() << "cannot type";
+    }
+
+    // The job's end as the shell sees it: its exit code, or 128 + its signal.
+    int wait() {
+        const auto end = steady::now() + 20s;
+        int status = 0;
+        while (waitpid(leader_, &status, WNOHANG) == 0) {
+            if (steady::now() > end) return -1;
+            std::this_thread::sleep_for(10ms);
+        }
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code_;
+    }
+
+    const termios& initial() const { return initial_; }
+
+private:
+    int master_ = -1;
+    pid_t leader_ = -1;
+    pid_t job_ = -1;
+    int code_ = -1;
+    termios initial_{};
+    std::thread reader_;
+    std::string output_;
+};
+
+void expect_same_modes(const termios& before, const termios& after) {
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+// The help screen's key wait: the first key wait of a run that is given a
+// bad parameter, in raw mode at once.
+constexpr const char* waits_for_a_key = "S x";
+
+TEST(Signals, EverySignalThatEndsTheProgramLeavesTheTerminalAsItWas) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGABRT, SIGSEGV}) {
+        SCOPED_TRACE(strsignal(sig));
+        OnTerminal program(waits_for_a_key);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.eventually([&] { return program.raw(); })) << "never reached the key wait";
+        kill(program.job(), sig);
+        EXPECT_EQ(program.wait(), 128 + sig) << "not ended by the signal";
+        expect_same_modes(program.initial(), program.modes());
+    }
+}
+
+TEST(Signals, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
+    OnTerminal program(waits_for_a_key);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.eventually([&] { return program.raw(); }));
+
+    kill(program.job(), SIGTSTP);
+    ASSERT_TRUE(program.eventually([&] { return program.state() == 'T'; })) << "not stopped";
+    expect_same_modes(program.initial(), program.modes());
+
+    kill(program.job(), SIGCONT);
+    ASSERT_TRUE(program.eventually([&] { return program.raw(); })) << "the wait is not raw again";
+    program.type("x");  // one key, no Enter
+    EXPECT_EQ(program.wait(), 0);
+    expect_same_modes(program.initial(), program.modes());
+}
+
+}  // namespace
