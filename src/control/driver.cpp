@@ -3,6 +3,8 @@
 #include "driver.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include <new>
@@ -12,6 +14,7 @@
 #include "mode_cycle.h"
 #include "parameters.h"
 #include "results_log.h"
+#include "run_record.h"
 #include "run_settings.h"
 #include "runtime.h"
 
@@ -37,7 +40,10 @@ constexpr Resolution resolutions[] = {
 
 class Driver {
 public:
-    explicit Driver(const RunSettings& settings) : settings_(settings) {}
+    Driver(const RunSettings& settings, RunRecord& record) : settings_(settings) {
+        progress_.record = &record;
+        progress_.passes = settings.passes;
+    }
 
     void run_mode_sequence() {
         for (const Resolution& r : resolutions) {
@@ -58,6 +64,7 @@ private:
                 console_print("%s\n", failure);
                 exit_program(1, failure);
             }
+            progress_.pass = pass + 1;
             run_mode_cycle(settings_, presets, progress_);
         }
     }
@@ -68,13 +75,12 @@ private:
 
 }  // namespace
 
-void make_date_stamp(char date_stamp[26]) { calendar_ctime(date_stamp); }
-
 namespace {
 
-void run(int argc, char** argv) {
+void run(int argc, char** argv, RunRecord& record) {
+    const std::time_t start = calendar_time();
     char date_stamp[26] = {};
-    make_date_stamp(date_stamp);
+    format_ctime(start, date_stamp);
     RunSettings settings;
     {
         const Activity activity("reading the command line");
@@ -100,27 +106,33 @@ void run(int argc, char** argv) {
         }
         write_log_header(date_stamp);
     }
-    Driver(settings).run_mode_sequence();
+    record.open(settings.log_name);
+    record.write_run(start, date_stamp, argc, argv, settings);
+    Driver(settings, record).run_mode_sequence();
     close_results_log();
 }
 
 }  // namespace
 
 int pixtimer_main(int argc, char** argv) {
-    const char* out_of_memory = nullptr;
+    RunRecord record;
+    static char out_of_memory[96];  // outlives the ProgramExit that points at it
     try {
-        run(argc, argv);
+        run(argc, argv, record);
+        record.write_end(0, nullptr);
         return 0;
-    } catch (const ProgramExit&) {
+    } catch (const ProgramExit& e) {
         // Whatever ended the run, the lines written so far stay on disk.
         abandon_results_log();
+        record.write_end(e.code, e.reason);
         throw;
     } catch (const std::bad_alloc&) {
-        out_of_memory = Activity::now();
+        std::snprintf(out_of_memory, sizeof out_of_memory, "Out of memory while %s", Activity::now());
     }
     // Out of the handler: the way out may itself throw (it ends the program).
     abandon_results_log();
     select_mode(mode_text_startup);
-    console_print("\n Out of memory while %s\n", out_of_memory);
-    exit_program(1, "Out of memory");
+    console_print("\n %s\n", out_of_memory);
+    record.write_end(1, out_of_memory);
+    exit_program(1, out_of_memory);
 }

@@ -5,5 +5,4 @@
 // paths end it through exit_program, which main turns into the exit code.
 int pixtimer_main(int argc, char** argv);
 
-// Fills date_stamp with the calendar time in ctime form.
-void make_date_stamp(char date_stamp[26]);
+

@@ -7,6 +7,7 @@
 #include "graphics.h"
 #include "panels.h"
 #include "results_log.h"
+#include "run_record.h"
 #include "runtime.h"
 #include "screen_mode.h"
 #include "test_screen.h"
@@ -68,6 +69,8 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
     const bool logged = write_log_line(mode, cycle.results);
     print_report(mode.info, cycle.results);
     if (!logged) fail_results_log();
+    if (progress.record != nullptr)
+        progress.record->write_mode(mode, progress.pass, progress.passes, cycle.results, log_line(mode, cycle.results));
 
     if (settings.ending_delay < 0) {
         console_print("\nPress any key (Pause for key input mode only)\n");

@@ -15,9 +15,14 @@ struct ModePresets {
     bool colours256 = false;
 };
 
-// What lasts from one cycle of a run to the next.
+class RunRecord;
+
+// What lasts from one cycle of a run to the next, and where the cycle stands.
 struct RunProgress {
     bool opening_shown = false;  // the opening screen comes before the first test screen only
+    int32_t pass = 1;            // of this mode, from 1
+    int32_t passes = 1;
+    RunRecord* record = nullptr;  // the run record, when there is one
 };
 
 // The cycle the timed tests of this mode run in: the panel interiors of the

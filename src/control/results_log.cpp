@@ -62,10 +62,14 @@ void write_log_header(const char* date_stamp) {
     if (!log_file.write_whole(log_text(header))) fail("write", errno);
 }
 
-bool write_log_line(const ScreenMode& mode, const TestResults& results) {
+std::string log_line(const ScreenMode& mode, const TestResults& results) {
     std::string line = format("%5d %4d %3d", mode.width, mode.height, mode.colour_count);
     for (const TestResult& r : results) line += format(" %8.3f", r.mpixels_per_second);
-    if (log_file.write_whole(log_text(line + "\n"))) return true;
+    return line;
+}
+
+bool write_log_line(const ScreenMode& mode, const TestResults& results) {
+    if (log_file.write_whole(log_text(log_line(mode, results) + "\n"))) return true;
     last_error = errno;
     return false;
 }

@@ -16,8 +16,11 @@ bool open_results_log(const char* name, std::string* reason);
 // stamp in ctime form, in one write. A failed write ends the program.
 void write_log_header(const char* date_stamp);
 
-// The result line of a finished mode: its size, colour count and the six
-// rates in test order, in one write. False when it failed; the caller prints
+// The result line of a finished mode, without its line end: its size,
+// colour count and the six rates in test order.
+std::string log_line(const ScreenMode& mode, const TestResults& results);
+
+// That line, in one write. False when it failed; the caller prints
 // the mode's report first, then ends with fail_results_log.
 bool write_log_line(const ScreenMode& mode, const TestResults& results);
 

@@ -12,7 +12,12 @@ class Display {
 public:
     virtual ~Display() = default;
 
+    // "headless", "window", "terminal": in the run record.
     virtual const char* name() const = 0;
+
+    // The library's own driver under the display (SDL's video driver), or
+    // null.
+    virtual const char* driver() const { return nullptr; }
 
     // A graphics mode of this size was set: show it. False when it cannot be
     // shown, and select_mode then refuses the mode.

@@ -26,7 +26,7 @@ void format_ctime(std::time_t when, char out[26]) {
     }
 }
 
-void calendar_ctime(char out[26]) { format_ctime(std::time(nullptr), out); }
+std::time_t calendar_time() { return std::time(nullptr); }
 
 void ImageFree::operator()(uint8_t* p) const noexcept { ::operator delete[](p, std::align_val_t{image_alignment}); }
 

@@ -57,11 +57,11 @@ struct ProgramExit {
 // window destroyed from outside).
 constexpr int exit_display_lost = 3;
 
-// The calendar time now in the standard ctime form, 24 characters and "\n"
-// (26 bytes with the terminator), written into out.
-void calendar_ctime(char out[26]);
+// The calendar time now.
+std::time_t calendar_time();
 
-// A calendar time in that form.
+// A calendar time in the standard ctime form, 24 characters and "\n" (26
+// bytes with the terminator), written into out.
 void format_ctime(std::time_t when, char out[26]);
 
 // Image buffers, cleared, on a 64-byte boundary; null when the memory cannot

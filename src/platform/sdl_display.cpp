@@ -156,8 +156,9 @@ public:
             quit_ = true;
         }
         // A display thread that lost its X server is parked for good inside
-        // Xlib; nothing of SDL may be touched again.
-        if (lost_.load())
+        // Xlib; nothing of SDL may be touched again. One that only lost its
+        // window shuts SDL down as usual.
+        if (parked_.load())
             thread_.detach();
         else
             thread_.join();
@@ -173,6 +174,9 @@ public:
     }
 
     const char* name() const override { return "window"; }
+
+    // Written once before the constructor returns, read-only after.
+    const char* driver() const override { return driver_name_.empty() ? nullptr : driver_name_.c_str(); }
 
     bool show(int width, int height, const char* title) override {
         return ask(Request{Request::show, width, height, title != nullptr ? title : "PIXTIMER"});
@@ -243,7 +247,10 @@ private:
     }
 
     [[noreturn]] static int on_x_io_error(X11Display*) {
-        if (SdlDisplay* d = active_) d->mark_lost();
+        if (SdlDisplay* d = active_) {
+            d->parked_.store(true);
+            d->mark_lost();
+        }
         // The connection is gone and Xlib may not be returned to: this thread
         // sleeps until the process ends.
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
@@ -311,6 +318,7 @@ private:
         }
         {
             std::lock_guard lock(mutex_);
+            if (ok) driver_name_ = SDL_GetCurrentVideoDriver();
             started_ = true;
             sdl_ok_ = ok;
         }
@@ -324,9 +332,17 @@ private:
                 handle(event);
                 while (SDL_PollEvent(&event)) handle(event);
             }
+            if (lost_.load()) break;
             if (!serve_request()) break;
             take_frame();
             if (dirty_) render();
+        }
+        if (lost_.load()) {
+            // The window is gone from under SDL: its teardown would only
+            // raise more X errors. Nothing of it is touched again.
+            std::unique_lock lock(mutex_);
+            sdl_ok_ = false;
+            return;
         }
         destroy_window();
         {
@@ -519,6 +535,7 @@ private:
     std::condition_variable answered_;
     // Under mutex_:
     bool started_ = false;
+    std::string driver_name_;
     bool sdl_ok_ = false;
     bool quit_ = false;
     Request request_;
@@ -531,6 +548,7 @@ private:
 
     std::atomic<bool> close_{false};
     std::atomic<bool> lost_{false};
+    std::atomic<bool> parked_{false};  // the display thread waits in Xlib for the end
     std::atomic<bool> shown_{false};
 
     // Drawing thread only:

@@ -11,6 +11,8 @@
 
 #include "control_fixture.h"
 #include "driver.h"
+#include <nlohmann/json.hpp>
+
 #include "graphics.h"
 #include "report_format.h"
 #include "seams.h"
@@ -309,7 +311,9 @@ TEST_F(DriverTest, HeaderThatCannotBeWrittenEndsBeforeAnyMode) {
 }
 
 // The header fits under a file-size limit, the first result line does not:
-// the program reports it from text mode and ends with 1.
+// the program prints the mode's report, then the failure, from text mode, and
+// ends with 1; the log is the header alone, no part of the line. (The run
+// record does not fit either, which is said and costs nothing.)
 TEST_F(DriverTest, LineThatCannotBeWrittenEndsInTextMode) {
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -322,9 +326,15 @@ TEST_F(DriverTest, LineThatCannotBeWrittenEndsInTextMode) {
     std::signal(SIGXFSZ, old_handler);
 
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(console().substr(console().find(" Cannot")), " Cannot write results file VideoLOG.txt: File too large\n");
+    const std::string failure = "\n Cannot write results file VideoLOG.txt: File too large\n";
+    ASSERT_GE(console().size(), failure.size());
+    EXPECT_EQ(console().substr(console().size() - failure.size()), failure);
+    const auto lines = report_format::lines_of(console());
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_TRUE(report_format::is_report(lines, lines.size() - 7)) << "the report comes first\n" << console();
     EXPECT_EQ(modes(), (std::vector<int16_t>{18, mode_text_startup}));
-    EXPECT_NE(read_file("VideoLOG.txt").find(" Wide High Col"), std::string::npos);
+    const std::string log = read_file("VideoLOG.txt");
+    EXPECT_EQ(log.substr(log.size() - 72), " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n");
 }
 
 TEST_F(DriverTest, MemoryShortageInTheCycleKeepsTheFinishedLines) {
@@ -367,6 +377,88 @@ TEST_F(DriverTest, MemoryRunningOutAnywhereEndsWithItsMessage) {
         EXPECT_FALSE(held_open("VideoLOG.txt"));
     }
     EXPECT_GT(out_of_memory, 0);
+}
+
+// The run record beside the log: the run, one object per log line with the
+// same rates at full precision, and how the run ended.
+TEST_F(DriverTest, RunRecordHoldsTheRunEveryModeLineAndTheEnd) {
+    seams::set_calendar_time(826016823);  // Tue Mar  5 09:07:03 1996 in UTC
+    EXPECT_EQ(run({"S", "1", "E", "0", "C", "16", "P", "2"}), -1);
+    const std::vector<std::string> lines = report_format::lines_of(read_file("VideoLOG.txt.jsonl"));
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<nlohmann::json> objects;
+    for (const std::string& line : lines) objects.push_back(nlohmann::json::parse(line));
+
+    const nlohmann::json& head = objects[0];
+    EXPECT_EQ(head["type"], "run");
+    EXPECT_EQ(head["format"], 1);
+    EXPECT_EQ(head["version"], "1.1");
+    EXPECT_EQ(head["argv"], (std::vector<std::string>{"S", "1", "E", "0", "C", "16", "P", "2"}));
+    EXPECT_EQ(head["settings"]["passes"], 2);
+    EXPECT_EQ(head["settings"]["resolutions"], std::vector<int>{640});
+    EXPECT_EQ(head["settings"]["colours"], std::vector<int>{16});
+    EXPECT_EQ(head["log"], "VideoLOG.txt");
+    EXPECT_EQ(head["display"]["backend"], "headless");
+    EXPECT_GT(head["machine"]["logical_cores"].get<int>(), 0);
+    EXPECT_FALSE(head["build"]["compiler"].get<std::string>().empty());
+    // The log header's date and the record's agree.
+    EXPECT_NE(read_file("VideoLOG.txt").find(head["date_stamp"].get<std::string>()), std::string::npos);
+    const std::string start = head["start"];
+    ASSERT_EQ(start.size(), 25u) << start;  // 1996-03-05T09:07:03+00:00 in this zone's time
+    EXPECT_EQ(start.substr(22, 1), ":");
+
+    std::vector<std::string> logged;
+    for (const std::string& line : report_format::lines_of(read_file("VideoLOG.txt")))
+        if (report_format::is_log_line(line)) logged.push_back(line.substr(0, line.size() - 1));
+    ASSERT_EQ(logged.size(), 2u);
+    for (int pass = 1; pass <= 2; ++pass) {
+        const nlohmann::json& mode = objects[static_cast<size_t>(pass)];
+        EXPECT_EQ(mode["type"], "mode");
+        EXPECT_EQ(mode["run"], head["run"]);
+        EXPECT_EQ(mode["mode"], 18);
+        EXPECT_EQ(mode["pass"], pass);
+        EXPECT_EQ(mode["passes"], 2);
+        EXPECT_EQ(mode["log_line"], logged[static_cast<size_t>(pass - 1)]);
+        ASSERT_EQ(mode["tests"].size(), 6u);
+        std::string again = "  640  480  16";
+        for (int t = 0; t < test_count; ++t) {
+            const nlohmann::json& test = mode["tests"][static_cast<size_t>(t)];
+            EXPECT_EQ(test["name"], timed_tests[t].name);
+            char rate[40];
+            std::snprintf(rate, sizeof rate, " %8.3f", test["mpixels_per_second"].get<double>());
+            again += rate;
+            EXPECT_GE(test["seconds"].get<double>(), 1.0);
+            EXPECT_GT(test["batches"].get<int64_t>(), 0);
+        }
+        EXPECT_EQ(again, logged[static_cast<size_t>(pass - 1)]) << "the log's rates are the record's, rounded";
+    }
+    const nlohmann::json& end = objects[3];
+    EXPECT_EQ(end["type"], "end");
+    EXPECT_EQ(end["status"], "complete");
+    EXPECT_TRUE(end["reason"].is_null());
+    EXPECT_EQ(end["exit_code"], 0);
+    EXPECT_EQ(end["modes_done"], 2);
+}
+
+TEST_F(DriverTest, RunRecordSaysHowARunFailed) {
+    seams::refuse_mode(mode_640x480x256);
+    EXPECT_EQ(run({"S", "1", "E", "0"}), 1);
+    const std::vector<std::string> lines = report_format::lines_of(read_file("VideoLOG.txt.jsonl"));
+    ASSERT_EQ(lines.size(), 3u);
+    const nlohmann::json end = nlohmann::json::parse(lines[2]);
+    EXPECT_EQ(end["status"], "failed");
+    EXPECT_EQ(end["reason"], "Can't set graphics mode 2");
+    EXPECT_EQ(end["exit_code"], 1);
+    EXPECT_EQ(end["modes_done"], 1);
+}
+
+// The record is an addition: one that cannot be written is said once on the
+// console, and the run and its log go on as before.
+TEST_F(DriverTest, RunRecordThatCannotBeWrittenCostsNothing) {
+    std::filesystem::create_directory("VideoLOG.txt.jsonl");
+    EXPECT_EQ(run({"S", "1", "E", "0", "C", "16", "P", "2"}), -1);
+    EXPECT_EQ(count_of(console(), " Cannot write run record VideoLOG.txt.jsonl: Is a directory\n"), 1) << console();
+    EXPECT_EQ(result_lines(read_file("VideoLOG.txt")), (std::vector<std::string>{"  640  480  16", "  640  480  16"}));
 }
 
 }  // namespace

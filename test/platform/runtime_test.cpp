@@ -155,7 +155,7 @@ TEST_F(RuntimeTest, CalendarTimeHasTheCtimeForm) {
     };
     for (const Case& c : cases) {
         seams::set_calendar_time(c.when);
-        calendar_ctime(text);
+        format_ctime(calendar_time(), text);
         EXPECT_STREQ(text, c.expected);
         EXPECT_EQ(std::strlen(text), 25u);
     }

@@ -1,6 +1,7 @@
 // The global operator new of the test programs: it counts, and fails the nth
 // allocation when a test asks it to, so that the program's way out of a
 // memory shortage can be tried anywhere in a run.
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -8,13 +9,13 @@
 #include "seams.h"
 
 namespace {
-long count = 0;
-long fail_at = 0;  // 0: none fails
+std::atomic<long> count{0};  // display threads allocate too
+std::atomic<long> fail_at{0};  // 0: none fails
 }  // namespace
 
 namespace seams {
 
-void fail_new(long nth) { fail_at = nth > 0 ? count + nth : 0; }
+void fail_new(long nth) { fail_at = nth > 0 ? count.load() + nth : 0; }
 long news() { return count; }
 
 }  // namespace seams
@@ -22,7 +23,7 @@ long news() { return count; }
 namespace {
 
 void* allocate(std::size_t size, std::size_t alignment) {
-    if (++count == fail_at) {
+    if (++count == fail_at.load(std::memory_order_relaxed)) {
         fail_at = 0;
         return nullptr;
     }

@@ -194,12 +194,9 @@ void wrap_console_print(const char* format, ...) {
     va_end(args);
 }
 
-void real_calendar_ctime(char out[26]) __asm__("__real__Z14calendar_ctimePc");
-void wrap_calendar_ctime(char out[26]) __asm__("__wrap__Z14calendar_ctimePc");
-void wrap_calendar_ctime(char out[26]) {
-    if (!state.fixed_time) return real_calendar_ctime(out);
-    format_ctime(state.when, out);
-}
+std::time_t real_calendar_time() __asm__("__real__Z13calendar_timev");
+std::time_t wrap_calendar_time() __asm__("__wrap__Z13calendar_timev");
+std::time_t wrap_calendar_time() { return state.fixed_time ? state.when : real_calendar_time(); }
 
 ImageBuffer real_allocate_image(int32_t bytes) __asm__("__real__Z14allocate_imagei");
 ImageBuffer wrap_allocate_image(int32_t bytes) __asm__("__wrap__Z14allocate_imagei");

@@ -50,7 +50,7 @@ long news();
 // The adapter code mode_info reports.
 void set_adapter(int16_t code);
 
-// The calendar time calendar_ctime converts (real time when never set).
+// The calendar time calendar_time gives (real time when never set).
 void set_calendar_time(std::time_t when);
 
 // Console output goes into a string instead of standard output.

@@ -1,0 +1,49 @@
+// The run record: machine-readable objects appended beside the results log
+// (<log>.jsonl, one JSON object per line): one for the run, one after each
+// mode line of the log, one for the end of the run. The format is in
+// docs/run-record.md. The record is an addition to the log: when it cannot
+// be written the console says so once and the run goes on.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "append_file.h"
+
+#include "run_settings.h"
+#include "screen_mode.h"
+#include "timed_tests.h"
+
+class RunRecord {
+public:
+    // Opens <log name>.jsonl beside the log; on failure says so on the
+    // console and stays closed.
+    void open(const std::string& log_name);
+    bool is_open() const;
+
+    // The run's object: its start, command line, settings, machine, build
+    // and display. The start time is the run's date stamp's.
+    void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings);
+
+    // One mode and pass, after its log line.
+    void write_mode(const ScreenMode& mode, int32_t pass, int32_t passes, const TestResults& results,
+                    const std::string& log_line);
+
+    // How the run ended: complete (code 0 and no reason), stopped (a signal,
+    // the window), or failed with the reason the console gave.
+    void write_end(int exit_code, const char* reason);
+
+    void close();
+
+    // The text of a JSON string: quotes, backslashes and control bytes
+    // escaped; bytes that are not UTF-8 as \u00XX.
+    static std::string json_string(const std::string& text);
+
+private:
+    void write(const std::string& object);
+
+    AppendFile file_;
+    std::string run_id_;
+    int modes_done_ = 0;
+    bool said_ = false;  // the console was told of a failure once
+};
