@@ -26,9 +26,10 @@ echo "install ok installed"
 STUB
 chmod +x "$work/bin/dpkg-query"
 
-# Nothing from the make that runs these tests (its MAKEFLAGS carry its own
-# command line's variables, WERROR=1 among them), and no display.
-unset MAKEFLAGS MFLAGS MAKELEVEL DISPLAY WAYLAND_DISPLAY
+# Nothing from the make that runs these tests: its command line's variables
+# (CI's WERROR=1 among them) reach us both in MAKEFLAGS and on their own. And
+# no display.
+unset MAKEFLAGS MFLAGS MAKELEVEL PRESET WERROR ARGS CMAKE_FLAGS NO_INSTALL DISPLAY WAYLAND_DISPLAY
 build=$work/tree/build/release
 hide_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 hide_benchmark=-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON

@@ -13,9 +13,9 @@ mkdir "$work/bin"
 printf '#!/bin/sh\necho "$@" >>"%s/checked"\n' "$work" >"$work/bin/dpkg-query"
 chmod +x "$work/bin/dpkg-query"
 
-# Nothing from the make that runs these tests: its MAKEFLAGS carry its own
-# command line's variables.
-unset MAKEFLAGS MFLAGS MAKELEVEL
+# Nothing from the make that runs these tests: its command line's variables
+# reach us both in MAKEFLAGS and on their own.
+unset MAKEFLAGS MFLAGS MAKELEVEL PRESET WERROR ARGS CMAKE_FLAGS NO_INSTALL
 
 failed=0
 for preset in nope "" "release debug"; do
