@@ -114,42 +114,53 @@ TEST_F(EndToEnd, BadParameterShowsHelpAndLeavesNoLog) {
     EXPECT_FALSE(fs::exists(dir_ / "VideoLOG.txt"));
 }
 
-TEST_F(EndToEnd, AllSixModesReportSixPositiveRates) {
-    ASSERT_EQ(run("S 1 E 0 R 640 R 800 R 1024"), 0) << read_file(dir_ / "stderr.txt");
-    const std::string console = read_file(dir_ / "stdout.txt");
-    const std::string log_text = read_file(dir_ / "VideoLOG.txt");
+// The larger modes, one run each so that they run side by side (the default
+// run above has the two 640 x 480 modes): each reports and logs six positive
+// rates.
+struct ModeCase {
+    const char* name;
+    const char* args;
+    int width, height, colours;
+};
 
-    const struct {
-        int width, height, colours;
-    } modes[] = {{640, 480, 16}, {640, 480, 256}, {800, 600, 16}, {800, 600, 256}, {1024, 768, 16}, {1024, 768, 256}};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class LargerModes : public EndToEnd, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(LargerModes, ReportAndLogSixPositiveRates) {
+    const ModeCase& m = GetParam();
+    ASSERT_EQ(run(std::string("S 1 E 0 ") + m.args), 0) << read_file(dir_ / "stderr.txt");
+    const std::string console = read_file(dir_ / "stdout.txt");
     std::vector<std::string> lines;
-    std::istringstream log(log_text);
+    std::istringstream log(read_file(dir_ / "VideoLOG.txt"));
     for (std::string line; std::getline(log, line);) {
         int w = 0, h = 0, c = 0;
         double rates[6];
         if (std::sscanf(line.c_str(), "%d %d %d %lf %lf %lf %lf %lf %lf", &w, &h, &c, &rates[0], &rates[1],
                         &rates[2], &rates[3], &rates[4], &rates[5]) != 9)
             continue;
-        const size_t i = lines.size();
         lines.push_back(line);
-        ASSERT_LT(i, std::size(modes)) << line;
-        EXPECT_EQ(w, modes[i].width) << line;
-        EXPECT_EQ(h, modes[i].height) << line;
-        EXPECT_EQ(c, modes[i].colours) << line;
+        EXPECT_EQ(w, m.width) << line;
+        EXPECT_EQ(h, m.height) << line;
+        EXPECT_EQ(c, m.colours) << line;
         for (double rate : rates) EXPECT_GT(rate, 0.0) << line;
     }
-    EXPECT_EQ(lines.size(), std::size(modes)) << log_text;
+    EXPECT_EQ(lines.size(), 1u);
 
-    for (const auto& m : modes) {
-        const std::string head = "Pixels " + std::to_string(m.width) + " x " + std::to_string(m.height) + " x " +
-                                 std::to_string(m.colours) + " Colors";
-        EXPECT_EQ(count_of(console, head), 1u) << head;
-    }
-    for (const char* test : {"Putimage       ", "Ellipse        ", "Rectangle Fill ", "Set Pixel      ",
-                             "Draw Line      ", "Get/Put Image  "})
-        EXPECT_EQ(count_of(console, std::string("\n") + test), 6u) << test;
-    EXPECT_EQ(count_of(console, " seconds "), 36u);
+    const std::string head = "\nPixels " + std::to_string(m.width) + " x " + std::to_string(m.height) + " x " +
+                             std::to_string(m.colours) + " Colors";
+    EXPECT_EQ(count_of(console, head), 1u) << head;
+    const std::vector<std::string> report = report_format::lines_of(console);
+    ASSERT_GE(report.size(), 6u);
+    EXPECT_TRUE(report_format::is_report(report, report.size() - 6)) << console;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, LargerModes,
+                         ::testing::Values(ModeCase{"m800x600x16", "R 800 C 16", 800, 600, 16},
+                                           ModeCase{"m800x600x256", "R 800 C 256", 800, 600, 256},
+                                           ModeCase{"m1024x768x16", "R 1024 C 16", 1024, 768, 16},
+                                           ModeCase{"m1024x768x256", "R 1024 C 256", 1024, 768, 256}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Standard output closed at start: the log must not be opened on its number
 // and take the report. On a full device the report is lost, which is said on

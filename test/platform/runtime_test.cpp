@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "runtime.h"
 #include "seams.h"
@@ -70,15 +71,19 @@ TEST_F(RuntimeTest, RealClockIsMonotonicMilliseconds) {
 // A pause of 4 294 968 seconds and more once wrapped to under a second in its
 // conversion to milliseconds; it must last what it says.
 TEST_F(RuntimeTest, LongPausesDoNotWrap) {
+    std::vector<pid_t> pauses;
     for (const int32_t seconds : {4294968, INT32_MAX}) {
         const pid_t pid = fork();
         if (pid == 0) {
             sleep_seconds(seconds);
             _exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        pauses.push_back(pid);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    for (const pid_t pid : pauses) {
         int status = 0;
-        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << seconds << " seconds ended early";
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "a long pause ended early";
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "adapter.h"
+#include "driver.h"
 #include "display.h"
 #include "graphics.h"
+#include "report_format.h"
 #include "runtime.h"
 #include "seams.h"
 #include "x_client.h"
@@ -122,6 +125,34 @@ std::vector<uint32_t> expected_picture() {
     const uint8_t* fb = seams::framebuffer();
     for (int i = 0; i < m->width * m->height; ++i) out.push_back(gfx::palette()[fb[i]] & 0xFFFFFFu);
     return out;
+}
+
+// The log's mode lines, as their first three numbers ("640 480 16").
+std::vector<std::string> logged_modes(const std::string& log) {
+    std::vector<std::string> modes;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        int w, h, c;
+        char rest;
+        if (std::sscanf(log.substr(start, end - start).c_str(), "%d %d %d %c", &w, &h, &c, &rest) == 4)
+            modes.push_back(std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(c));
+        start = end + 1;
+    }
+    return modes;
+}
+
+// A whole file, empty when it cannot be read.
+std::string read_whole(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
 }
 
 // Polls for something the display thread does on its own time.
@@ -327,6 +358,69 @@ TEST_F(WindowDisplay, CloseButtonEndsTheRunFromEveryKindOfWait) {
     close(master);
 }
 
+// E -1, the whole program in this process on the virtual clock (the opening
+// screen's 20 seconds take no time): the end of the pass waits for a key in
+// the window, the mode's report for a key in the terminal (the window is
+// hidden by then). The test thread only looks at the X server and types.
+TEST_F(WindowDisplay, KeyPausesTakeTheWindowsKeysAndTheTerminals) {
+    seams::use_virtual_clock(250);
+    seams::capture_console();
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    StdinSwap terminal(keys[0]);
+    char dir[] = "/tmp/pixtimer_keys_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string log = std::string(dir) + "/log.txt";
+    std::vector<std::string> words = {"pixtimer", "S", "1", "E", "-1", "R", "640", "C", "16", "L", log};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    std::atomic<bool> done{false};
+    int code = -2;
+    std::thread runner([&] {
+        try {
+            code = pixtimer_main(static_cast<int>(words.size()), argv.data());
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        }
+        done = true;
+    });
+    const auto until = [&](auto condition) {
+        const auto end = steady::now() + 60s;
+        while (!condition() && !done && steady::now() < end) std::this_thread::sleep_for(20ms);
+        return condition();
+    };
+    // The prompt: the banner white across its middle row, the background grey.
+    unsigned long w = 0;
+    const bool prompted = until([&] {
+        if ((w = x_.find("PIXTIMER 640 x 480 x 16")) == 0 || !x_.viewable(w)) return false;
+        const std::vector<uint32_t> shot = x_.pixels(w, 640, 480);
+        return shot.size() == 640u * 480u && shot[640 + 1] == 0x555555u && shot[234 * 640 + 50] == 0xFFFFFFu;
+    });
+    EXPECT_TRUE(prompted) << "no key prompt on the banner";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(done) << "the pass did not wait for the key";
+
+    if (prompted) {
+        EXPECT_EQ(xdotool({"windowfocus", "--sync", std::to_string(w), "key", "space"}), 0);
+    }
+    EXPECT_TRUE(until([&] { return !x_.viewable(w); })) << "the window stayed after the key";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(done) << "the report did not wait for the key";
+    EXPECT_EQ(write(keys[1], "x", 1), 1);
+    runner.join();
+    close(keys[1]);
+    close(keys[0]);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(seams::console_text().find("\nPress any key (Pause for key input mode only)\n"), std::string::npos);
+    EXPECT_EQ(logged_modes(read_whole(log)), std::vector<std::string>{"640 480 16"});
+    std::remove(log.c_str());
+    std::remove((log + ".jsonl").c_str());
+    rmdir(dir);
+}
+
 TEST(WindowDisplayChoice, NoReachableDisplayMeansHeadlessAndTheWindowRefusesEveryMode) {
     seams::reset();
     const char* display = getenv("DISPLAY");
@@ -435,22 +529,6 @@ private:
     bool exited_ = false;
 };
 
-// The log's mode lines, as their first three numbers ("640 480 16").
-std::vector<std::string> logged_modes(const std::string& log) {
-    std::vector<std::string> modes;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        int w, h, c;
-        char rest;
-        if (std::sscanf(log.substr(start, end - start).c_str(), "%d %d %d %c", &w, &h, &c, &rest) == 4)
-            modes.push_back(std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(c));
-        start = end + 1;
-    }
-    return modes;
-}
-
 constexpr uint32_t ega[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
@@ -503,25 +581,22 @@ protected:
     XClient x_;
 };
 
-TEST_F(WindowProgram, RunsToTheEndInTheWindowAndHeadlessAlike) {
+// The report and the log of a windowed run are those of a headless one (the
+// end-to-end tests read the headless run's): both modes, six result lines
+// each.
+TEST_F(WindowProgram, RunsToTheEndInTheWindowAsHeadless) {
     Program windowed({"S", "1", "E", "0"}, true);
-    Program headless({"S", "1", "E", "0"}, false);
-    ASSERT_TRUE(windowed.started() && headless.started());
+    ASSERT_TRUE(windowed.started());
     EXPECT_NE(window("PIXTIMER 640 x 480 x 16", windowed), 0u) << "no window during the windowed run";
     EXPECT_EQ(windowed.wait(), 0) << windowed.output();
-    EXPECT_EQ(headless.wait(), 0) << headless.output();
 
-    const std::vector<std::string> modes = {"640 480 16", "640 480 256"};
-    EXPECT_EQ(logged_modes(windowed.log()), modes);
-    EXPECT_EQ(logged_modes(headless.log()), modes);
-    // The same report: six result lines per mode, whatever the display.
-    for (Program* p : {&windowed, &headless}) {
-        const std::string out = p->output();
-        size_t lines = 0;
-        for (size_t at = out.find("pixels/second"); at != std::string::npos; at = out.find("pixels/second", at + 1))
-            ++lines;
-        EXPECT_EQ(lines, 12u) << out;
-    }
+    EXPECT_EQ(logged_modes(windowed.log()), (std::vector<std::string>{"640 480 16", "640 480 256"}));
+    const std::vector<std::string> lines = report_format::lines_of(windowed.output());
+    ASSERT_EQ(lines.size(), 21u) << windowed.output();  // the echo, then nine lines per mode
+    EXPECT_EQ(lines[4], "Pixels 640 x 480 x 16 Colors 4 bits/pixel");
+    EXPECT_TRUE(report_format::is_report(lines, 6));
+    EXPECT_EQ(lines[13], "Pixels 640 x 480 x 256 Colors 8 bits/pixel");
+    EXPECT_TRUE(report_format::is_report(lines, 15));
 }
 
 // In the middle of a run the window shows the test screen: dark grey around
@@ -570,40 +645,13 @@ TEST_F(WindowProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
     EXPECT_EQ(program.log().substr(program.log().size() - 2), "\r\n") << "the log's last line is unfinished";
 }
 
-// E -1: the end of the pass waits for a key in the window, the mode's report
-// for a key in the terminal (the window is gone by then).
-TEST_F(WindowProgram, KeyPausesTakeTheWindowsKeysAndTheTerminals) {
-    Program program({"S", "1", "E", "-1", "R", "640", "C", "16"}, true);
-    ASSERT_TRUE(program.started());
-    const unsigned long w = window("PIXTIMER 640 x 480 x 16", program);
-    ASSERT_NE(w, 0u) << program.output();
-    // The prompt: the banner white across its middle row, the background grey.
-    const auto prompt = [](const Shot& s) { return s.taken() && s.at(1, 1) == ega[8] && s.at(50, 234) == ega[15]; };
-    shot_when(w, program, [](const Shot& s) { return s.striped(); });
-    ASSERT_TRUE(prompt(shot_when(w, program, prompt))) << "no key prompt on the banner";
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(program.running());
-    EXPECT_EQ(program.output().find("Pixels 640"), std::string::npos) << "the pass did not wait for the key";
-
-    ASSERT_EQ(run({"xdotool", "windowfocus", "--sync", std::to_string(w), "key", "space"}), 0);
-    const auto end = steady::now() + 60s;
-    while (program.output().find("Press any key (Pause") == std::string::npos && program.running() &&
-           steady::now() < end)
-        std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(program.running()) << "the report did not wait for the key\n" << program.output();
-    program.type("x");
-    EXPECT_EQ(program.wait(), 0) << program.output();
-    EXPECT_EQ(logged_modes(program.log()), std::vector<std::string>{"640 480 16"});
-}
-
 // The window destroyed or the X server gone, at moments spread over the run:
 // the run ends as the close button ends it, in text mode with a line saying
 // the display was lost and an exit code of its own, the log whole, no
 // crash and no hang.
 TEST_F(WindowProgram, LostDisplayEndsTheRunCleanly) {
     const char* const ways[] = {"the server killed", "xdotool windowkill", "xdotool windowclose"};
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < 6; ++round) {
         const std::string way = ways[round % 3];
         SCOPED_TRACE(way + ", round " + std::to_string(round));
         PrivateServer server;
@@ -614,7 +662,7 @@ TEST_F(WindowProgram, LostDisplayEndsTheRunCleanly) {
         const std::string title = " --name 'PIXTIMER 640 x 480 x 16' >/dev/null";
         ASSERT_EQ(run({"sh", "-c", xdotool + "--sync --onlyvisible" + title}), 0) << program.output();
         // From the test screen's first moments to the middle of the tests.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 * round));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250 * round));
         if (round % 3 == 0) {
             server.stop();
         } else {

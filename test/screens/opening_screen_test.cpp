@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -110,7 +111,8 @@ TEST_P(OpeningScreenSizes, DrawsTheTitleSizeAndLeavesBlackScreenAndDefaultText) 
 INSTANTIATE_TEST_SUITE_P(Resolutions, OpeningScreenSizes,
                          ::testing::Values(ModeTitleSize{mode_640x480x16, 18, 11},
                                            ModeTitleSize{mode_800x600x256, 22, 13},
-                                           ModeTitleSize{mode_1024x768x16, 23, 14}));
+                                           ModeTitleSize{mode_1024x768x16, 23, 14}),
+                         [](const auto& info) { return "mode_" + std::to_string(info.param.mode); });
 
 TEST_F(OpeningScreenTest, WaitsTwentySecondsWithoutAKeyUnlessTheEndingDelayIsZero) {
     for (int32_t delay : {5, -1, 0}) {
