@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, LargerModes,
                                            ModeCase{"m800x600x256", "R 800 C 256", 800, 600, 256},
                                            ModeCase{"m1024x768x16", "R 1024 C 16", 1024, 768, 16},
                                            ModeCase{"m1024x768x256", "R 1024 C 256", 1024, 768, 256}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Standard output closed at start: the log must not be opened on its number
 // and take the report. On a full device the report is lost, which is said on
@@ -195,6 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptorCase{"all_three_closed", "<&- >&- 2>&-", 0, nullptr},
                       DescriptorCase{"stdout_full", "</dev/null >/dev/full 2>stderr.txt", 1,
                                      "pixtimer: cannot write to standard output: No space left on device\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

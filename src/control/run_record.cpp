@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "build_info.h"
 #include "display.h"
@@ -25,14 +26,47 @@ std::string number(int64_t v) { return std::to_string(v); }
 
 template <class T>
 std::string optional_number(const std::optional<T>& v) {
-    return v ? number(static_cast<int64_t>(*v)) : "null";
+    return v ? number(static_cast<int64_t>(*v)) : std::string("null");
 }
 
 std::string optional_string(const std::optional<std::string>& v) {
-    return v ? RunRecord::json_string(*v) : "null";
+    return v ? RunRecord::json_string(*v) : std::string("null");
 }
 
-std::string field(const char* name, const std::string& json) { return std::string("\"") + name + "\":" + json; }
+// A JSON object built field by field.
+class Object {
+public:
+    Object& raw(const char* name, const std::string& json) {
+        text_ += first_ ? "\"" : ",\"";
+        first_ = false;
+        text_ += name;
+        text_ += "\":";
+        text_ += json;
+        return *this;
+    }
+    Object& text(const char* name, const std::string& value) { return raw(name, RunRecord::json_string(value)); }
+    Object& integer(const char* name, int64_t value) { return raw(name, number(value)); }
+    Object& real(const char* name, double value) { return raw(name, number(value)); }
+    std::string done() {
+        text_ += '}';
+        return text_;
+    }
+
+private:
+    std::string text_ = "{";
+    bool first_ = true;
+};
+
+// A JSON list of already written values.
+std::string list(const std::vector<std::string>& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ',';
+        out += values[i];
+    }
+    out += ']';
+    return out;
+}
 
 // ISO 8601 in local time with the offset: 2026-12-21T02:12:16+00:00.
 std::string iso_time(std::time_t when) {
@@ -57,7 +91,7 @@ std::string without_line_end(const char* text) {
 }  // namespace
 
 std::string RunRecord::json_string(const std::string& text) {
-    std::string out = "\"";
+    std::string out(1, '"');
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
@@ -87,7 +121,8 @@ std::string RunRecord::json_string(const std::string& text) {
         std::snprintf(escape, sizeof escape, "\\u%04x", c);
         out += escape;
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 
 void RunRecord::open(const std::string& log_name) {
@@ -101,9 +136,10 @@ void RunRecord::open(const std::string& log_name) {
 
 bool RunRecord::is_open() const { return file_.is_open(); }
 
-void RunRecord::write(const std::string& object) {
+void RunRecord::write(std::string object) {
     if (!file_.is_open()) return;
-    if (file_.write_whole(object + "\n")) return;
+    object += '\n';
+    if (file_.write_whole(object)) return;
     const int error = errno;
     if (!said_) {
         said_ = true;
@@ -117,54 +153,72 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
     if (!file_.is_open()) return;
     try {
         const std::string start_iso = iso_time(start);
-        run_id_ = json_string(start_iso + "/" + std::to_string(getpid()));
+        run_id_ = start_iso;
+        run_id_ += '/';
+        run_id_ += std::to_string(getpid());
 
-        std::string args = "[";
-        for (int i = 1; i < argc; ++i) args += (i > 1 ? "," : "") + json_string(argv[i]);
-        args += "]";
-        std::string widths = "[";
+        std::vector<std::string> args, widths, colours;
+        for (int i = 1; i < argc; ++i) args.push_back(json_string(argv[i]));
         for (const auto& [on, width] : {std::pair{settings.res640, 640}, {settings.res800, 800}, {settings.res1024, 1024}})
-            if (on == 1) widths += (widths.size() > 1 ? "," : "") + std::to_string(width);
-        widths += "]";
-        std::string colours = "[";
-        if (settings.colours16 == 16) colours += "16";
-        if (settings.colours256 == 256) colours += colours.size() > 1 ? ",256" : "256";
-        colours += "]";
+            if (on == 1) widths.push_back(std::to_string(width));
+        if (settings.colours16 == 16) colours.emplace_back("16");
+        if (settings.colours256 == 256) colours.emplace_back("256");
 
         const MachineInfo m = read_machine_info();
-        const std::string machine =
-            "{" + field("cpu", json_string(m.cpu)) + "," + field("logical_cores", number(int64_t{m.logical_cores})) +
-            "," +
-            field("cache_bytes", "{" + field("L1d", optional_number(m.cache_l1d)) + "," +
-                                     field("L1i", optional_number(m.cache_l1i)) + "," +
-                                     field("L2", optional_number(m.cache_l2)) + "," +
-                                     field("L3", optional_number(m.cache_l3)) + "}") +
-            "," + field("memory_bytes", optional_number(m.memory_bytes)) + "," + field("kernel", json_string(m.kernel)) +
-            "," + field("governor", optional_string(m.governor)) + "," +
-            field("virtual_machine", !m.virtual_machine      ? "null"
-                                     : m.virtual_machine->empty() ? "false"
-                                                                  : json_string(*m.virtual_machine)) +
-            "}";
-        const std::string build = "{" + field("compiler", json_string(build_compiler)) + "," +
-                                  field("build_type", json_string(build_type)) + "," +
-                                  field("flags", json_string(build_flags)) + "," +
-                                  field("vectors", json_string(vector_build_name())) + "}";
+        const std::string caches = Object()
+                                       .raw("L1d", optional_number(m.cache_l1d))
+                                       .raw("L1i", optional_number(m.cache_l1i))
+                                       .raw("L2", optional_number(m.cache_l2))
+                                       .raw("L3", optional_number(m.cache_l3))
+                                       .done();
+        const std::string vm = !m.virtual_machine          ? "null"
+                               : m.virtual_machine->empty() ? "false"
+                                                            : json_string(*m.virtual_machine);
+        const std::string machine = Object()
+                                        .text("cpu", m.cpu)
+                                        .integer("logical_cores", m.logical_cores)
+                                        .raw("cache_bytes", caches)
+                                        .raw("memory_bytes", optional_number(m.memory_bytes))
+                                        .text("kernel", m.kernel)
+                                        .raw("governor", optional_string(m.governor))
+                                        .raw("virtual_machine", vm)
+                                        .done();
+        const std::string build = Object()
+                                      .text("compiler", build_compiler)
+                                      .text("build_type", build_type)
+                                      .text("flags", build_flags)
+                                      .text("vectors", vector_build_name())
+                                      .done();
         const Display& display = current_display();
-        const std::string shown = "{" + field("backend", json_string(display.name())) + "," +
-                                  field("sdl_driver", display.driver() != nullptr ? json_string(display.driver()) : "null") +
-                                  "}";
-        const std::string settings_json =
-            "{" + field("run_seconds", number(int64_t{settings.run_seconds})) + "," +
-            field("passes", number(int64_t{settings.passes})) + "," + field("resolutions", widths) + "," +
-            field("colours", colours) + "," + field("ending_delay", number(int64_t{settings.ending_delay})) + "," +
-            field("log_name", json_string(settings.log_name)) + "}";
-
-        write("{" + field("type", "\"run\"") + "," + field("run", run_id_) + "," + field("format", "1") + "," +
-              field("program", "\"pixtimer\"") + "," + field("version", json_string(version_number)) +
-              "," + field("edition", json_string(attribution_text)) + "," + field("start", json_string(start_iso)) +
-              "," + field("date_stamp", json_string(without_line_end(date_stamp))) + "," + field("argv", args) + "," +
-              field("settings", settings_json) + "," + field("log", json_string(settings.log_name)) + "," +
-              field("machine", machine) + "," + field("build", build) + "," + field("display", shown) + "}");
+        const std::string shown =
+            Object()
+                .text("backend", display.name())
+                .raw("sdl_driver", display.driver() != nullptr ? json_string(display.driver()) : "null")
+                .done();
+        const std::string chosen = Object()
+                                       .integer("run_seconds", settings.run_seconds)
+                                       .integer("passes", settings.passes)
+                                       .raw("resolutions", list(widths))
+                                       .raw("colours", list(colours))
+                                       .integer("ending_delay", settings.ending_delay)
+                                       .text("log_name", settings.log_name)
+                                       .done();
+        write(Object()
+                  .text("type", "run")
+                  .text("run", run_id_)
+                  .integer("format", 1)
+                  .text("program", "pixtimer")
+                  .text("version", version_number)
+                  .text("edition", attribution_text)
+                  .text("start", start_iso)
+                  .text("date_stamp", without_line_end(date_stamp))
+                  .raw("argv", list(args))
+                  .raw("settings", chosen)
+                  .text("log", settings.log_name)
+                  .raw("machine", machine)
+                  .raw("build", build)
+                  .raw("display", shown)
+                  .done());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run
     }
@@ -175,22 +229,30 @@ void RunRecord::write_mode(const ScreenMode& mode, int32_t pass, int32_t passes,
     ++modes_done_;
     if (!file_.is_open()) return;
     try {
-        std::string tests = "[";
+        std::vector<std::string> tests;
         for (int i = 0; i < test_count; ++i) {
             const TestResult& r = results[static_cast<size_t>(i)];
-            tests += (i > 0 ? ",{" : "{") + field("name", json_string(timed_tests[i].name)) + "," +
-                     field("seconds", number(r.seconds)) + "," +
-                     field("mpixels_per_second", number(r.mpixels_per_second)) + "," +
-                     field("batches", number(r.batches_done)) + "," +
-                     field("pixels_per_batch", number(r.pixels_per_batch)) + "}";
+            tests.push_back(Object()
+                                .text("name", timed_tests[i].name)
+                                .real("seconds", r.seconds)
+                                .real("mpixels_per_second", r.mpixels_per_second)
+                                .integer("batches", r.batches_done)
+                                .real("pixels_per_batch", r.pixels_per_batch)
+                                .done());
         }
-        tests += "]";
-        write("{" + field("type", "\"mode\"") + "," + field("run", run_id_) + "," +
-              field("mode", number(int64_t{mode.info.mode})) + "," + field("width", number(int64_t{mode.width})) + "," +
-              field("height", number(int64_t{mode.height})) + "," + field("colours", number(int64_t{mode.colour_count})) +
-              "," + field("bits_per_pixel", number(int64_t{mode.info.bits_per_pixel})) + "," +
-              field("pass", number(int64_t{pass})) + "," + field("passes", number(int64_t{passes})) + "," +
-              field("tests", tests) + "," + field("log_line", json_string(log_line)) + "}");
+        write(Object()
+                  .text("type", "mode")
+                  .text("run", run_id_)
+                  .integer("mode", mode.info.mode)
+                  .integer("width", mode.width)
+                  .integer("height", mode.height)
+                  .integer("colours", mode.colour_count)
+                  .integer("bits_per_pixel", mode.info.bits_per_pixel)
+                  .integer("pass", pass)
+                  .integer("passes", passes)
+                  .raw("tests", list(tests))
+                  .text("log_line", log_line)
+                  .done());
     } catch (const std::bad_alloc&) {
         file_.abandon();
     }
@@ -200,13 +262,16 @@ void RunRecord::write_end(int exit_code, const char* reason) {
     if (!file_.is_open()) return;
     try {
         const std::string why = without_line_end(reason);
-        const char* status = exit_code == 0 && why.empty()                                 ? "complete"
-                             : exit_code == 130 || exit_code == exit_display_lost || exit_code > 128 ? "stopped"
-                                                                                            : "failed";
-        write("{" + field("type", "\"end\"") + "," + field("run", run_id_) + "," +
-              field("status", json_string(status)) + "," + field("reason", why.empty() ? "null" : json_string(why)) +
-              "," + field("exit_code", number(int64_t{exit_code})) + "," +
-              field("modes_done", number(int64_t{modes_done_})) + "}");
+        const bool stopped = exit_code == 130 || exit_code == exit_display_lost || exit_code > 128;
+        const char* status = exit_code == 0 && why.empty() ? "complete" : stopped ? "stopped" : "failed";
+        write(Object()
+                  .text("type", "end")
+                  .text("run", run_id_)
+                  .text("status", status)
+                  .raw("reason", why.empty() ? "null" : json_string(why))
+                  .integer("exit_code", exit_code)
+                  .integer("modes_done", modes_done_)
+                  .done());
     } catch (const std::bad_alloc&) {
         file_.abandon();
     }

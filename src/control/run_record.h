@@ -40,7 +40,7 @@ public:
     static std::string json_string(const std::string& text);
 
 private:
-    void write(const std::string& object);
+    void write(std::string object);
 
     AppendFile file_;
     std::string run_id_;

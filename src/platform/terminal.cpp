@@ -155,7 +155,7 @@ void install_signal_handlers() {
         struct sigaction action {};
         action.sa_sigaction = on_fault;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESETHAND);
         sigaction(sig, &action, &previous[sig]);
     }
     struct sigaction stop {};

@@ -178,7 +178,7 @@ TEST_P(SequenceTest, ModesPresetsReportsAndLogLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SequenceTest, ::testing::ValuesIn(sequences),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DriverTest, OpeningScreenComesBeforeTheFirstTestScreenOfARunOnly) {
     EXPECT_EQ(run({"S", "1", "E", "5", "P", "2", "R", "640", "R", "800", "C", "256"}), -1);
@@ -256,7 +256,7 @@ TEST_F(DriverTest, EveryFirstModeOfAResolutionHasItsOwnMessage) {
 }
 
 TEST_F(DriverTest, NoGraphicsAdapterEndsBeforeTheLog) {
-    for (const int16_t code : {-1, 0, 1, 8, 300}) {
+    for (const int16_t code : std::initializer_list<int16_t>{-1, 0, 1, 8, 300}) {
         seams::reset();
         seams::capture_console();
         seams::set_adapter(code);

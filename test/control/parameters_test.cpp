@@ -135,9 +135,9 @@ TEST_P(ParametersTest, SettingsEchoAndHelp) {
     EXPECT_TRUE(seams::mode_calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, ParametersTest, ::testing::ValuesIn(cases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(CommandLines, ParametersTest, ::testing::ValuesIn(cases), [](const auto& p) {
     std::string name;
-    for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (const char ch : std::string(p.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return name;
 });
 

@@ -45,7 +45,7 @@ std::vector<uint8_t> grab(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     return buffer;
 }
 
-int field(const std::vector<uint8_t>& b, int i) { return b[2 * i] | b[2 * i + 1] << 8; }
+int field(const std::vector<uint8_t>& b, size_t i) { return b[2 * i] | b[2 * i + 1] << 8; }
 
 TEST_F(ImageTest, ImageBytesFollowsTheModesDepth) {
     struct Case {
@@ -157,14 +157,15 @@ TEST_F(ImageTest, RowsOfEveryWidthAndAlignmentInEveryVectorBuild) {
                                                     << " width " << w << " at " << a);
                     set_view(0, 0, 639, 479);
                     const std::vector<uint8_t> strip = grab(static_cast<int16_t>(x), 5, static_cast<int16_t>(x + w - 1), 7);
-                    const size_t row = mode == mode_640x480x16 ? 4 * static_cast<size_t>((w + 7) / 8) : w;
+                    const size_t row = mode == mode_640x480x16 ? 4 * static_cast<size_t>((w + 7) / 8) : static_cast<size_t>(w);
                     ASSERT_EQ(strip.size(), 6 + 3 * row);
                     for (int y = 0; y < 3; ++y)
                         for (int i = 0; i < w; ++i) {
                             const int want = expected(x + i, 5 + y);
+                            const size_t at = 6 + static_cast<size_t>(y) * row;
                             const int got = mode == mode_640x480x16
-                                                ? strip[6 + y * row + i / 2] >> ((i & 1) != 0 ? 0 : 4) & 15
-                                                : strip[6 + y * row + i];
+                                                ? strip[at + static_cast<size_t>(i / 2)] >> ((i & 1) != 0 ? 0 : 4) & 15
+                                                : strip[at + static_cast<size_t>(i)];
                             if (got != want) FAIL() << "grabbed " << i << "," << y;
                         }
 

@@ -26,7 +26,7 @@ Ink ink(uint8_t colour = 15) {
     Ink k;
     const int w = seams::screen_width();
     for (int y = 0; y < seams::screen_height(); ++y) {
-        const uint8_t* row = seams::framebuffer() + static_cast<size_t>(y) * w;
+        const uint8_t* row = seams::framebuffer() + static_cast<size_t>(y) * static_cast<size_t>(w);
         if (std::memcmp(row, blank_row.data(), static_cast<size_t>(w)) == 0) continue;  // most rows are blank
         for (int x = 0; x < w; ++x) {
             const uint8_t p = row[x];
@@ -192,9 +192,10 @@ TEST_F(TextTest, ClippedToTheViewportAndPlacedFromItsOrigin) {
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
                 const bool in_view = x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2;
-                const uint8_t expected = in_view ? unclipped[y * 640 + x] : 0;
+                const size_t at = static_cast<size_t>(y * 640 + x);
+                const uint8_t expected = in_view ? unclipped[at] : 0;
                 inside += in_view && expected != 0;
-                wrong += clipped[y * 640 + x] != expected;
+                wrong += clipped[at] != expected;
             }
         EXPECT_EQ(wrong, 0);
         if (c.x1 != c.x2) {

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, OpeningScreenSizes,
                          ::testing::Values(ModeTitleSize{mode_640x480x16, 18, 11},
                                            ModeTitleSize{mode_800x600x256, 22, 13},
                                            ModeTitleSize{mode_1024x768x16, 23, 14}),
-                         [](const auto& info) { return "mode_" + std::to_string(info.param.mode); });
+                         [](const auto& p) { return "mode_" + std::to_string(p.param.mode); });
 
 TEST_F(OpeningScreenTest, WaitsTwentySecondsWithoutAKeyUnlessTheEndingDelayIsZero) {
     for (int32_t delay : {5, -1, 0}) {

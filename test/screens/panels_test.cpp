@@ -69,6 +69,6 @@ TEST_P(PanelsTest, MatchTheWorkedExample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, PanelsTest, ::testing::ValuesIn(examples),
-                         [](const auto& info) { return "mode_" + std::to_string(info.param.mode); });
+                         [](const auto& p) { return "mode_" + std::to_string(p.param.mode); });
 
 }  // namespace

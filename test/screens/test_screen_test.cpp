@@ -204,7 +204,7 @@ TEST_P(TestScreen, GrabsTheEeeePatternIntoAnImageOfItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TestScreen, ::testing::ValuesIn(mode_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 using TestScreenAt640 = ScreenTest;
 

@@ -65,7 +65,7 @@ TEST_F(TimedLoop, RunsWholeBurstsUntilTheRunSecondsHavePassed) {
             // Start time and one reading per finished burst, never one per batch.
             EXPECT_EQ(readings[i], static_cast<uint32_t>(burst + 1));
             // seconds is written after every burst.
-            EXPECT_NEAR(seconds_seen[i], burst * c.step_ms * 0.001, 1e-9);
+            EXPECT_NEAR(seconds_seen[i], burst * 0.001 * c.step_ms, 1e-9);
         }
     }
 }
