@@ -230,7 +230,7 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     exporting->add_option("RUN", export_runs, "Runs to export")->required();
     exporting->add_option("--format", export_format, "csv or json")
         ->required()
-        ->check(CLI::IsMember({"csv", "json"}, CLI::ignore_case));
+        ->transform(CLI::IsMember({"csv", "json"}, CLI::ignore_case));
     exporting->add_option("-o,--output", export_output, "Write to FILE instead of standard output");
 
     std::vector<std::string> chart_runs;
@@ -239,6 +239,15 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     chart->add_option("RUN", chart_runs, "Runs to draw, one bar each")->required();
     chart->add_option("-o,--output", chart_output, "FILE.svg or FILE.png")->required()->check(image_file);
 
+    // CLI11 would only say a command is required.
+    const std::vector<CLI::App*> commands = {list, show, compare, history, exporting, chart};
+    const bool known = argc > 1 && std::any_of(commands.begin(), commands.end(),
+                                               [&](const CLI::App* command) { return command->get_name() == argv[1]; });
+    if (argc > 1 && argv[1][0] != '-' && !known) {
+        err << "unknown command \"" << argv[1] << "\": the commands are list, show, compare, history, export, chart\n"
+            << "Run with --help for more information.\n";
+        return exit_usage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,74 @@
+// The real pixtimer-results binary on files, and on a log the real benchmark has just written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "results/results_fixture.h"
+
+namespace {
+
+using namespace results_fixture;
+
+class ResultsBinary : public ScratchDir {
+  protected:
+    // Runs a program in dir_ with stdin from /dev/null; returns its exit code, output in stdout.txt and stderr.txt.
+    int run(const std::string& program, const std::string& args) {
+        const std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + program +
+                                    "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+        const int status = std::system(command.c_str());
+        out = read_file(dir_ / "stdout.txt");
+        err = read_file(dir_ / "stderr.txt");
+        if (status == -1 || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+    int results(const std::string& args) { return run(PIXTIMER_RESULTS_BINARY, args); }
+
+    std::string out;
+    std::string err;
+};
+
+TEST_F(ResultsBinary, ExitCodes) {
+    EXPECT_EQ(results("--help"), 0);
+    EXPECT_NE(out.find("compare"), std::string::npos) << out;
+    EXPECT_EQ(results("--version"), 0);
+    EXPECT_EQ(out, "pixtimer-results 1.1\n");
+    EXPECT_EQ(results("show"), 2);
+    EXPECT_NE(err.find("RUN is required"), std::string::npos) << err;
+    EXPECT_EQ(results("show nothing.txt"), 1);
+    EXPECT_EQ(err, "nothing.txt: cannot read: No such file or directory\n");
+}
+
+TEST_F(ResultsBinary, ListsALogWithItsRecord) {
+    const char* date = "Mon Dec 21 02:12:16 2026";
+    const char* id = "2026-12-21T02:12:16+00:00/4242";
+    const std::string text = mode_text(640, 480, 16, rates(1));
+    write("VideoLOG.txt", crlf(header(date) + text + "\n"));
+    write("VideoLOG.txt.jsonl", run_object(id, date) + mode_object(id, 640, 480, 16, 1, rates(1), text) +
+                                    end_object(id));
+    ASSERT_EQ(results("list VideoLOG.txt"), 0) << err;
+    EXPECT_EQ(out, "VideoLOG.txt  (record VideoLOG.txt.jsonl): 1 run\n"
+                   "    1  Mon Dec 21 02:12:16 2026  passes 1   640x480x16\n"
+                   "       machine: Test CPU 9000, 4 logical cores, 24 GiB, Linux 6.1.0-18-amd64 x86_64\n"
+                   "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display, 1 s per test\n");
+    EXPECT_EQ(err, "");
+}
+
+// The benchmark's own log, read back: one short run of one mode and two passes, nothing skipped.
+TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
+    ASSERT_EQ(run(PIXTIMER_BINARY, "S 1 E 0 P 2 C 16"), 0) << err;
+    ASSERT_EQ(results("list VideoLOG.txt"), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_NE(out.find("VideoLOG.txt: 1 run\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  passes 2   640x480x16\n"), std::string::npos) << out;
+    // Two passes a side and no earlier run: nothing to judge by.
+    ASSERT_EQ(results("compare VideoLOG.txt VideoLOG.txt:1"), 0) << err;
+    std::size_t cells = 0;
+    for (std::size_t at = 0; (at = out.find("1.000  cannot judge\n", at)) != std::string::npos; ++at) ++cells;
+    EXPECT_EQ(cells, results::test_count) << out;
+    ASSERT_EQ(results("export VideoLOG.txt:1 --format csv"), 0) << err;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 2 * 6) << out;
+}
+
+}  // namespace
