@@ -38,14 +38,6 @@ bool read_int(std::string_view field, int& value) {
     return ec == std::errc() && ptr == end;
 }
 
-bool read_rate(std::string_view field, double& value) {
-    // Digits first: from_chars would also take "inf" and "nan", which no log line holds.
-    if (field.empty() || !is_digit(field.front())) return false;
-    const char* end = field.data() + field.size();
-    const auto [ptr, ec] = std::from_chars(field.data(), end, value, std::chars_format::fixed);
-    return ec == std::errc() && ptr == end;
-}
-
 int index_of(std::string_view name, const char* const (&names)[12], std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (name == names[i]) return static_cast<int>(i);
@@ -117,17 +109,54 @@ std::optional<std::int64_t> parse_date_stamp(std::string_view text) {
     return ((static_cast<std::int64_t>(year) * 100 + month + 1) * 100 + day) * 1000000 + *time;
 }
 
+// One scan of the line by pointer: the reader's hot loop, a million times for a long log.
 bool parse_mode_line(std::string_view line, ModeKey& mode, std::array<double, test_count>& rates) {
-    std::string_view rest = line;
-    if (!read_int(next_field(rest), mode.width) || !read_int(next_field(rest), mode.height) ||
-        !read_int(next_field(rest), mode.colours)) {
-        return false;
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    const auto skip_blanks = [&] {
+        while (at < end && is_blank(*at)) ++at;
+    };
+    const auto integer = [&](int& value) {
+        skip_blanks();
+        const char* const start = at;
+        int n = 0;
+        while (at < end && is_digit(*at) && at - start < 9) n = n * 10 + (*at++ - '0');
+        value = n;
+        return at > start && (at == end || is_blank(*at)) && n > 0;
+    };
+    // Digits, a point, digits: the exact quotient of two doubles is the correctly rounded value, as from_chars
+    // gives it, while the digits fit in 53 bits; longer numbers go to from_chars.
+    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto digits = [&](std::uint64_t& n) {
+        const char* const start = at;
+        while (at < end && is_digit(*at)) n = n * 10 + static_cast<std::uint64_t>(*at++ - '0');
+        return at - start;
+    };
+    const auto rate = [&](double& value) {
+        skip_blanks();
+        const char* const start = at;
+        std::uint64_t n = 0;
+        const std::ptrdiff_t whole = digits(n);
+        std::ptrdiff_t decimals = 0;
+        if (whole > 0 && at < end && *at == '.') {
+            ++at;
+            decimals = digits(n);
+        }
+        if (whole == 0 || (at < end && !is_blank(*at))) return false;
+        if (whole + decimals <= 15) {
+            value = static_cast<double>(n) / powers_of_ten[decimals];
+            return true;
+        }
+        const auto [ptr, ec] = std::from_chars(start, at, value, std::chars_format::fixed);
+        return ec == std::errc() && ptr == at;
+    };
+    if (!integer(mode.width) || !integer(mode.height) || !integer(mode.colours)) return false;
+    for (double& r : rates) {
+        if (!rate(r)) return false;
     }
-    if (mode.width <= 0 || mode.height <= 0 || mode.colours <= 0) return false;
-    for (double& rate : rates) {
-        if (!read_rate(next_field(rest), rate)) return false;
-    }
-    return next_field(rest).empty();
+    skip_blanks();
+    return at == end;
 }
 
 LogFile read_log(std::string bytes) {
