@@ -265,7 +265,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
 }
 
 std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat format, std::string& problem) {
-    constexpr double height = 460;
+    constexpr double height = 440;
     constexpr double top = 60;
     constexpr double plot_height = 300;
     constexpr double bottom = top + plot_height;
@@ -298,7 +298,7 @@ std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat f
     const std::size_t n = chart.medians.size();
     const auto x_of = [&](std::size_t i) {
         return n <= 1 ? margin_left + plot_width / 2
-                      : margin_left + 20 + (plot_width - 40) * static_cast<double>(i) / static_cast<double>(n - 1);
+                      : margin_left + 60 + (plot_width - 120) * static_cast<double>(i) / static_cast<double>(n - 1);
     };
 
     page.grey(0);
@@ -314,16 +314,21 @@ std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat f
     page.line(margin_left, top, margin_left, bottom, 1);
     page.line(margin_left, bottom, margin_left + plot_width, bottom, 1);
     page.text("M pixels per second", margin_left - 62, top + plot_height / 2, 12, 0.5, -std::numbers::pi / 2);
-    page.text("run (dots: passes; line: median of each run's passes)", margin_left + plot_width / 2, height - 14, 12,
+    page.text("run (dots: passes; line: median of each run's passes)", margin_left + plot_width / 2, bottom + 62, 12,
               0.5);
 
-    // Labels far enough apart to read.
-    const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(
-                                                           static_cast<double>(n) * 110 / plot_width)));
+    // Labels, a line or two each, centred under their points and far enough apart to read.
+    const std::size_t every = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::ceil(static_cast<double>(n) * 130 / plot_width)));
     for (std::size_t i = 0; i < n; ++i) {
         if (i % every == 0 && i < chart.x_labels.size()) {
             page.grey(0.2);
-            page.text(chart.x_labels[i], x_of(i), bottom + 16, 10, 1, -std::numbers::pi / 6);
+            std::string_view label = chart.x_labels[i];
+            for (double y = bottom + 16; !label.empty(); y += 14) {
+                const std::size_t end = std::min(label.find('\n'), label.size());
+                page.text(label.substr(0, end), x_of(i), y, 10, 0.5);
+                label.remove_prefix(std::min(end + 1, label.size()));
+            }
         }
         page.colour(palette[0], 0.35);
         for (const double v : chart.passes[i]) {

@@ -36,7 +36,7 @@ struct BarChart {
 
 struct LineChart {
     std::string title;
-    std::vector<std::string> x_labels;        // one per point
+    std::vector<std::string> x_labels;        // one per point, lines parted by "\n"
     std::vector<std::vector<double>> passes;  // per point, drawn as dots
     std::vector<double> medians;              // per point, joined by the line
 };

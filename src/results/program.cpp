@@ -114,7 +114,9 @@ int history_command(Inputs& inputs, const std::string& log, const std::string& m
     LineChart chart;
     chart.title = file->path + "  " + mode_name(*mode) + "  " + std::string(test_names[*test].name);
     for (const HistoryPoint& point : points) {
-        chart.x_labels.push_back(std::to_string(point.run.index + 1) + "  " + point.run.run().date_stamp);
+        // "run 3", then the date without its weekday.
+        const std::string& date = point.run.run().date_stamp;
+        chart.x_labels.push_back("run " + std::to_string(point.run.index + 1) + "\n" + date.substr(date.find(' ') + 1));
         chart.passes.push_back(point.passes);
         chart.medians.push_back(point.median);
     }

@@ -86,7 +86,13 @@ void print_run(const RunRef& ref, std::ostream& out) {
             print_rate_row(mode_name(mode), "median", medians, out);
         }
     }
-    out << "\nM pixels per second" << (run.record != nullptr ? ", from the record" : ", from the log") << '\n';
+    const std::size_t recorded = static_cast<std::size_t>(std::count_if(
+        run.lines.begin(), run.lines.end(), [](const ModeLine& line) { return line.record_mode != nullptr; }));
+    out << "\nM pixels per second, "
+        << (recorded == run.lines.size() ? "from the record"
+            : recorded == 0              ? "from the log"
+                                         : "from the record where it holds the line, else from the log")
+        << '\n';
 }
 
 std::vector<HistoryPoint> history_of(const ResultsFile& file, ModeKey mode, std::size_t test) {

@@ -89,7 +89,8 @@ class CompareFiles : public ::testing::Test {
         std::string log;
         int minute = 10;
         for (const double scale : scales) {
-            log += header("Mon Dec 21 02:" + std::to_string(minute++) + ":00 2026") + mode_line(640, 480, 16, rates(scale));
+            log += header("Mon Dec 21 02:" + std::to_string(minute++) + ":00 2026");
+            log += mode_line(640, 480, 16, rates(scale));
         }
         return results::results_from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
     }

@@ -67,8 +67,8 @@ class Export : public ::testing::Test {
         const std::string log = crlf(header(date_1) + recorded + "\n" +
                                      header(date_2, "Version 1.1", "Ported, \"by hand\"") +
                                      mode_line(640, 480, 16, rates(2)) + mode_line(640, 480, 16, rates(2.1)));
-        file_ = results::results_from_bytes("logs/Video,LOG.txt", log,
-                                            run_object(id_1, date_1) + mode_object(id_1, 640, 480, 16, 1, exact, recorded));
+        const std::string record = run_object(id_1, date_1) + mode_object(id_1, 640, 480, 16, 1, exact, recorded);
+        file_ = results::results_from_bytes("logs/Video,LOG.txt", log, record);
         runs_ = {{file_.get(), 0}, {file_.get(), 1}};
     }
     std::unique_ptr<results::ResultsFile> file_;
@@ -139,9 +139,9 @@ TEST(ExportEmpty, ARunWithoutModesGivesTheHeaderOrAnEmptyArray) {
 }
 
 TEST(ExportEmpty, BytesThatAreNotUtf8DoNotStopTheJson) {
-    const auto file = results::results_from_bytes(
-        "VideoLOG.txt", crlf(header("Mon Dec 21 02:12:16 2026", "Version 1.1", "Edici\xf3n") + mode_line(640, 480, 16, rates(1))),
-        std::nullopt);
+    const std::string log =
+        header("Mon Dec 21 02:12:16 2026", "Version 1.1", "Edici\xf3n") + mode_line(640, 480, 16, rates(1));
+    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
     const nlohmann::json rows = nlohmann::json::parse(results::export_json({{file.get(), 0}}));
     EXPECT_EQ(rows[0]["edition"], "Edici\xef\xbf\xbdn");
 }

@@ -36,7 +36,8 @@ class Program : public ScratchDir {
         std::ostringstream err_stream;
         const fs::path was = fs::current_path();
         fs::current_path(dir_);
-        const int code = results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream);
+        const int code =
+            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream);
         fs::current_path(was);
         out = out_stream.str();
         err = err_stream.str();
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NoRuns", {"show", "empty.log"}, 1, "empty.log: holds no runs"},
         BadInput{"RunPastTheEnd", {"show", "VideoLOG.txt:4"}, 1,
                  "VideoLOG.txt:4: no such run; VideoLOG.txt holds 3 runs (1 to 3, or -1 to -3 from the end)"},
-        BadInput{"RunBeforeTheStart", {"compare", "VideoLOG.txt:1", "VideoLOG.txt:-4"}, 1, "VideoLOG.txt:-4: no such run"},
+        BadInput{"RunBeforeTheStart", {"compare", "VideoLOG.txt:1", "VideoLOG.txt:-4"}, 1,
+                 "VideoLOG.txt:-4: no such run"},
         BadInput{"RunZero", {"show", "VideoLOG.txt:0"}, 1, "VideoLOG.txt:0: no such run"},
         BadInput{"ExportOfAMissingRun", {"export", "VideoLOG.txt:9", "--format", "csv", "-o", "out.csv"}, 1,
                  "no such run"},
@@ -94,12 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown test \"circle\": the tests are putimage, ellipse, rectfill, setpixel, lineto, getput"},
         BadInput{"OutputIntoAMissingDirectory", {"export", "VideoLOG.txt", "--format", "json", "-o", "no/out.json"}, 1,
                  "no/out.json: cannot write: No such file or directory"},
-        BadInput{"OutputOverADirectory", {"chart", "VideoLOG.txt", "-o", "taken.svg"}, 1, "taken.svg: cannot write: Is a directory"},
+        BadInput{"OutputOverADirectory", {"chart", "VideoLOG.txt", "-o", "taken.svg"}, 1,
+                 "taken.svg: cannot write: Is a directory"},
         BadInput{"ChartOfAnotherKind", {"chart", "VideoLOG.txt", "-o", "out.gif"}, 2, "FILE.svg or FILE.png"},
         BadInput{"UnknownFormat", {"export", "VideoLOG.txt", "--format", "xml"}, 2, "--format"},
         BadInput{"CompareOfOneRun", {"compare", "VideoLOG.txt"}, 2, "RUN"},
         BadInput{"NoCommand", {}, 2, "A subcommand is required"},
-        BadInput{"UnknownCommand", {"plot", "VideoLOG.txt"}, 2, "unknown command \"plot\": the commands are list, show"},
+        BadInput{"UnknownCommand", {"plot", "VideoLOG.txt"}, 2,
+                 "unknown command \"plot\": the commands are list, show"},
         BadInput{"HistoryWithoutItsMode", {"history", "VideoLOG.txt", "--test", "putimage"}, 2, "--mode"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
