@@ -13,9 +13,37 @@
 
 #include "labels.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXTIMER_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXTIMER_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef PIXTIMER_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace results {
 
 namespace {
+
+// What fontconfig allocates for cairo's fonts it keeps until the end: the leak checker leaves it alone.
+class FontLibraryAllocations {
+  public:
+    FontLibraryAllocations() {
+#ifdef PIXTIMER_LEAK_CHECKER
+        __lsan_disable();
+#endif
+    }
+    ~FontLibraryAllocations() {
+#ifdef PIXTIMER_LEAK_CHECKER
+        __lsan_enable();
+#endif
+    }
+    FontLibraryAllocations(const FontLibraryAllocations&) = delete;
+    FontLibraryAllocations& operator=(const FontLibraryAllocations&) = delete;
+};
 
 constexpr double page_width = 960;
 constexpr double margin_left = 90;
@@ -64,7 +92,6 @@ class Canvas {
         cr_ = cairo_create(surface_);
         cairo_set_source_rgb(cr_, 1, 1, 1);
         cairo_paint(cr_);
-        cairo_select_font_face(cr_, font, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     }
     ~Canvas() {
         cairo_destroy(cr_);
@@ -79,6 +106,7 @@ class Canvas {
     void text(std::string_view words, double x, double y, double size, double align = 0, double angle = 0,
               bool bold = false) {
         const std::string safe = valid_utf8(words);
+        const FontLibraryAllocations fonts;
         cairo_save(cr_);
         cairo_select_font_face(cr_, font, CAIRO_FONT_SLANT_NORMAL,
                                bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
