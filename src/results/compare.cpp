@@ -17,10 +17,6 @@ bool same(const std::optional<T>& a, const std::optional<T>& b) {
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
-std::string series_name(std::size_t i) {
-    return i < 26 ? std::string(1, static_cast<char>('A' + i)) : "R" + std::to_string(i + 1);
-}
-
 const char* verdict_text(const Judgement& j) {
     switch (j.verdict) {
         case Verdict::faster: return "faster";
@@ -38,16 +34,6 @@ std::string method_text(const Judgement& j) {
         case Method::none: return "";
     }
     return "";
-}
-
-std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-std::string right(std::string text, std::size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
 }
 
 }  // namespace
@@ -108,15 +94,11 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
             }
         }
     }
-    for (std::size_t r = 1; r < runs.size(); ++r) {
-        for (const ModeKey mode : modes_of(runs[r].run())) {
-            const bool known = std::find(base_modes.begin(), base_modes.end(), mode) != base_modes.end() ||
-                               std::find(comparison.not_in_base.begin(), comparison.not_in_base.end(), mode) !=
-                                   comparison.not_in_base.end();
-            if (!known) comparison.not_in_base.push_back(mode);
+    for (const ModeKey mode : modes_of(runs)) {
+        if (std::find(base_modes.begin(), base_modes.end(), mode) == base_modes.end()) {
+            comparison.not_in_base.push_back(mode);
         }
     }
-    std::sort(comparison.not_in_base.begin(), comparison.not_in_base.end());
     return comparison;
 }
 
@@ -124,34 +106,35 @@ void print_comparison(const Comparison& comparison, std::ostream& out) {
     const std::vector<RunRef>& runs = comparison.runs;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Run& run = runs[r].run();
-        out << series_name(r) << "  " << runs[r].label() << "  " << run.date_stamp << "  passes "
+        out << run_letter(r) << "  " << runs[r].label() << "  " << run.date_stamp << "  passes "
             << describe_passes(run);
         if (run.record != nullptr) out << "  " << describe_machine(run.record) << "; " << describe_build(run.record);
         out << '\n';
     }
     constexpr std::size_t cell_width = 31;
     for (const CompareTable& table : comparison.tables) {
-        out << '\n' << padded(mode_name(table.mode), 12) << right(series_name(0) + " Mpx/s", 12);
+        out << '\n' << align_left(mode_name(table.mode), 12) << align_right(run_letter(0) + " Mpx/s", 12);
         for (std::size_t r = 1; r < runs.size(); ++r) {
-            out << "  " << padded(series_name(r) + " / " + series_name(0), r + 1 < runs.size() ? cell_width : 0);
+            out << "  " << align_left(run_letter(r) + " / " + run_letter(0), r + 1 < runs.size() ? cell_width : 0);
         }
         out << '\n';
         for (const CompareRow& row : table.rows) {
-            out << "  " << padded(std::string(test_names[row.test].column), 10)
-                << right(format_rate(row.base_median), 12);
+            out << "  " << align_left(std::string(test_names[row.test].column), 10)
+                << align_right(format_rate(row.base_median), 12);
             for (std::size_t c = 0; c < row.cells.size(); ++c) {
                 const Judgement& j = row.cells[c];
                 char ratio[32] = "-";
                 if (j.has_ratio) std::snprintf(ratio, sizeof ratio, "%.3f", j.ratio);
-                std::string cell = right(ratio, 7) + "  " + padded(verdict_text(j), 12) + "  " + method_text(j);
+                std::string cell =
+                    align_right(ratio, 7) + "  " + align_left(verdict_text(j), 12) + "  " + method_text(j);
                 while (!cell.empty() && cell.back() == ' ') cell.pop_back();
-                out << "  " << padded(cell, c + 1 < row.cells.size() ? cell_width : 0);
+                out << "  " << align_left(cell, c + 1 < row.cells.size() ? cell_width : 0);
             }
             out << '\n';
         }
     }
     if (!comparison.not_in_base.empty()) {
-        out << "\nNot in " << series_name(0) << ", so not compared:";
+        out << "\nNot in " << run_letter(0) << ", so not compared:";
         for (const ModeKey mode : comparison.not_in_base) out << ' ' << mode_name(mode);
         out << '\n';
     }
@@ -164,7 +147,7 @@ void print_comparison(const Comparison& comparison, std::ostream& out) {
         << " resamples, fixed seed) lies above 1 (faster), below 1 (slower) or holds 1\n"
         << "  history N     else: the ratio beyond " << history_factor
         << " coefficients of variation of the medians of N earlier runs\n"
-        << "                of " << series_name(0) << "'s machine and settings, or within them\n"
+        << "                of " << run_letter(0) << "'s machine and settings, or within them\n"
         << "  cannot judge  fewer than " << min_passes << " passes on a side and fewer than " << min_history_runs
         << " such runs\n"
         << "  absent        the run lacks the mode\n";

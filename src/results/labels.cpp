@@ -130,6 +130,30 @@ std::vector<double> pass_rates(const Run& run, ModeKey mode, std::size_t test) {
     return rates;
 }
 
+std::vector<ModeKey> modes_of(const std::vector<RunRef>& runs) {
+    std::vector<ModeKey> modes;
+    for (const RunRef& run : runs) {
+        for (const ModeKey mode : modes_of(run.run())) modes.push_back(mode);
+    }
+    std::sort(modes.begin(), modes.end());
+    modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+    return modes;
+}
+
+std::string align_left(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string align_right(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string run_letter(std::size_t i) {
+    return i < 26 ? std::string(1, static_cast<char>('A' + i)) : "R" + std::to_string(i + 1);
+}
+
 std::string format_rate(double rate) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", rate);

@@ -34,6 +34,16 @@ std::vector<ModeKey> modes_of(const Run& run);
 // The rates of one mode and test over a run's passes, at the best precision known.
 std::vector<double> pass_rates(const Run& run, ModeKey mode, std::size_t test);
 
+// Text padded with blanks to width: on the right (left-aligned) or on the left (right-aligned).
+std::string align_left(std::string text, std::size_t width);
+std::string align_right(std::string text, std::size_t width);
+
+// The letter a command gives the i-th run it was given: A, B, ... Z, then R27, R28 ...
+std::string run_letter(std::size_t i);
+
+// The modes of any of the runs, in run order, each once.
+std::vector<ModeKey> modes_of(const std::vector<RunRef>& runs);
+
 // A rate as the log writes it, three decimals.
 std::string format_rate(double rate);
 // Shortest text that reads back to the same double.

@@ -49,8 +49,7 @@ int write_output(const std::string& path, std::string_view bytes, std::ostream& 
 }
 
 std::string series_label(const RunRef& ref, std::size_t i) {
-    const std::string name = i < 26 ? std::string(1, static_cast<char>('A' + i)) : "R" + std::to_string(i + 1);
-    return name + "  " + ref.label() + "  " + ref.run().date_stamp + "  passes " + describe_passes(ref.run());
+    return run_letter(i) + "  " + ref.label() + "  " + ref.run().date_stamp + "  passes " + describe_passes(ref.run());
 }
 
 int list_command(Inputs& inputs, const std::vector<std::string>& logs, std::ostream& out) {
@@ -95,12 +94,9 @@ int history_command(Inputs& inputs, const std::string& log, const std::string& m
     if (file == nullptr) return exit_failure;
     const std::vector<HistoryPoint> points = history_of(*file, *mode, *test);
     if (points.empty()) {
-        std::vector<ModeKey> modes;
-        for (const Run& run : file->log.runs) {
-            for (const ModeKey m : modes_of(run)) modes.push_back(m);
-        }
-        std::sort(modes.begin(), modes.end());
-        modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+        std::vector<RunRef> runs;
+        for (std::size_t i = 0; i < file->log.runs.size(); ++i) runs.push_back({file, i});
+        const std::vector<ModeKey> modes = modes_of(runs);
         err << log << ": no run has mode " << mode_name(*mode) << "; its runs have ";
         if (modes.empty()) err << "no modes";
         for (std::size_t i = 0; i < modes.size(); ++i) err << (i == 0 ? "" : ", ") << mode_name(modes[i]);
@@ -147,14 +143,8 @@ int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, con
     if (!runs) return exit_failure;
     BarChart chart;
     chart.title = "PIXTIMER: M pixels per second by test and mode";
-    std::vector<ModeKey> modes;
-    for (std::size_t i = 0; i < runs->size(); ++i) {
-        chart.series.push_back(series_label((*runs)[i], i));
-        for (const ModeKey mode : modes_of((*runs)[i].run())) modes.push_back(mode);
-    }
-    std::sort(modes.begin(), modes.end());
-    modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
-    for (const ModeKey mode : modes) {
+    for (std::size_t i = 0; i < runs->size(); ++i) chart.series.push_back(series_label((*runs)[i], i));
+    for (const ModeKey mode : modes_of(*runs)) {
         BarPanel& panel = chart.panels.emplace_back();
         panel.title = std::to_string(mode.width) + " x " + std::to_string(mode.height) + " x " +
                       std::to_string(mode.colours) + " colours";

@@ -12,14 +12,6 @@ namespace results {
 
 namespace {
 
-std::string right(const std::string& text, std::size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-std::string left(const std::string& text, std::size_t width) {
-    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
-}
-
 std::string end_of(const RecordRun* record) {
     if (record == nullptr) return {};
     if (!record->end) return "no end in the record (killed?)";
@@ -29,8 +21,8 @@ std::string end_of(const RecordRun* record) {
 
 void print_rate_row(const std::string& mode, const std::string& pass, const std::array<double, test_count>& rates,
                     std::ostream& out) {
-    out << ' ' << left(mode, 13) << right(pass, 6);
-    for (const double rate : rates) out << ' ' << right(format_rate(rate), 9);
+    out << ' ' << align_left(mode, 13) << align_right(pass, 6);
+    for (const double rate : rates) out << ' ' << align_right(format_rate(rate), 9);
     out << '\n';
 }
 
@@ -44,8 +36,8 @@ void print_list(const ResultsFile& file, std::ostream& out) {
         const Run& run = file.log.runs[i];
         std::string modes;
         for (const ModeKey mode : modes_of(run)) modes += (modes.empty() ? "" : " ") + mode_name(mode);
-        out << right(std::to_string(i + 1), 5) << "  " << run.date_stamp << "  passes " << left(describe_passes(run), 4)
-            << (modes.empty() ? "no modes" : modes) << '\n';
+        out << align_right(std::to_string(i + 1), 5) << "  " << run.date_stamp << "  passes "
+            << align_left(describe_passes(run), 4) << (modes.empty() ? "no modes" : modes) << '\n';
         if (run.record != nullptr) {
             out << "       machine: " << describe_machine(run.record) << '\n';
             out << "       build:   " << describe_build(run.record) << '\n';
@@ -68,8 +60,8 @@ void print_run(const RunRef& ref, std::ostream& out) {
         out << "no modes: the run ended before its first mode\n";
         return;
     }
-    out << '\n' << ' ' << left("Mode", 13) << right("Pass", 6);
-    for (const TestName& test : test_names) out << ' ' << right(std::string(test.column), 9);
+    out << '\n' << ' ' << align_left("Mode", 13) << align_right("Pass", 6);
+    for (const TestName& test : test_names) out << ' ' << align_right(std::string(test.column), 9);
     out << "\n";
     for (const ModeKey mode : modes_of(run)) {
         std::size_t passes = 0;
@@ -110,11 +102,13 @@ void print_history(const std::vector<HistoryPoint>& points, ModeKey mode, std::s
     if (points.empty()) return;
     out << points.front().run.file->path << "  " << mode_name(mode) << "  " << test_names[test].name
         << "  (M pixels per second, median of each run's passes)\n";
-    out << right("run", 5) << "  " << left("date", 24) << "  " << right("passes", 6) << right("rate", 12) << '\n';
+    out << align_right("run", 5) << "  " << align_left("date", 24) << "  " << align_right("passes", 6)
+        << align_right("rate", 12) << '\n';
     std::vector<double> medians;
     for (const HistoryPoint& point : points) {
-        out << right(std::to_string(point.run.index + 1), 5) << "  " << left(point.run.run().date_stamp, 24) << "  "
-            << right(std::to_string(point.passes.size()), 6) << right(format_rate(point.median), 12) << '\n';
+        out << align_right(std::to_string(point.run.index + 1), 5) << "  "
+            << align_left(point.run.run().date_stamp, 24) << "  " << align_right(std::to_string(point.passes.size()), 6)
+            << align_right(format_rate(point.median), 12) << '\n';
         medians.push_back(point.median);
     }
     const auto [low, high] = std::minmax_element(medians.begin(), medians.end());
