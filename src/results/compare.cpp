@@ -133,6 +133,9 @@ void print_comparison(const Comparison& comparison, std::ostream& out) {
             out << '\n';
         }
     }
+    if (comparison.tables.empty() && !runs.empty()) {
+        out << '\n' << run_letter(0) << " has no modes, so nothing is compared.\n";
+    }
     if (!comparison.not_in_base.empty()) {
         out << "\nNot in " << run_letter(0) << ", so not compared:";
         for (const ModeKey mode : comparison.not_in_base) out << ' ' << mode_name(mode);
