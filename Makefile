@@ -2,7 +2,7 @@
 # run every test), make bench (the micro-benchmarks, release build). Each first
 # installs the Debian packages it needs and this machine lacks (packages/).
 #
-# PRESET=release|debug|asan|tsan, WERROR=1 for warnings as errors, ARGS="S 1 E 0"
+# PRESET=release|debug|asan|tsan|fuzz, WERROR=1 for warnings as errors, ARGS="S 1 E 0"
 # for the benchmark's command line, CMAKE_FLAGS for more configure options,
 # NO_INSTALL=1 to leave the packages alone.
 PRESET ?= release
@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 NO_INSTALL ?=
 
 # The configure presets of CMakePresets.json (a test keeps the two alike).
-PRESETS := release debug asan tsan
+PRESETS := release debug asan tsan fuzz
 BUILD := build/$(PRESET)
 
 # Checked before anything is installed or configured; clean and format take

@@ -1,0 +1,49 @@
+// Charts drawn with cairo as SVG or PNG: grouped bars of runs per mode, and one rate over time.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "results.h"
+
+namespace results {
+
+enum class ImageFormat { svg, png };
+
+// By the file name's ending, .svg or .png in any case.
+std::optional<ImageFormat> image_format_of(std::string_view path);
+
+// One bar: the median of a run's passes and their least and greatest; a median that is not above 0 draws none.
+struct Bar {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+struct BarPanel {
+    std::string title;                                    // the mode
+    std::array<std::vector<std::optional<Bar>>, test_count> bars;  // [test][series]; nothing where a run lacks the mode
+};
+
+struct BarChart {
+    std::string title;
+    std::vector<std::string> series;  // the legend, one per run
+    std::vector<BarPanel> panels;
+};
+
+struct LineChart {
+    std::string title;
+    std::vector<std::string> x_labels;        // one per point, lines parted by "\n"
+    std::vector<std::vector<double>> passes;  // per point, drawn as dots
+    std::vector<double> medians;              // per point, joined by the line
+};
+
+// The image's bytes, or nothing with what went wrong in problem. An SVG carries the title and legend as text in its
+// <title> and <desc>, since cairo writes letters as outlines.
+std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat format, std::string& problem);
+std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat format, std::string& problem);
+
+}  // namespace results

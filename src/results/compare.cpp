@@ -1,0 +1,159 @@
+// Building the comparison of runs and printing it as one table per mode.
+#include "compare.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "labels.h"
+
+namespace results {
+
+namespace {
+
+template <typename T>
+bool same(const std::optional<T>& a, const std::optional<T>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+const char* verdict_text(const Judgement& j) {
+    switch (j.verdict) {
+        case Verdict::faster: return "faster";
+        case Verdict::slower: return "slower";
+        case Verdict::within_noise: return "within noise";
+        case Verdict::cannot_judge: return j.has_ratio ? "cannot judge" : "absent";
+    }
+    return "";
+}
+
+std::string method_text(const Judgement& j) {
+    switch (j.method) {
+        case Method::passes: return "passes";
+        case Method::history: return "history " + std::to_string(j.history_runs);
+        case Method::none: return "";
+    }
+    return "";
+}
+
+}  // namespace
+
+bool alike(const RunRef& a, const RunRef& b) {
+    const RecordRun* x = a.run().record;
+    const RecordRun* y = b.run().record;
+    if (x == nullptr || y == nullptr) {
+        return x == y && a.file == b.file && a.run().version == b.run().version &&
+               a.run().edition == b.run().edition;
+    }
+    return same(x->machine.cpu, y->machine.cpu) && same(x->machine.logical_cores, y->machine.logical_cores) &&
+           same(x->machine.memory_bytes, y->machine.memory_bytes) && same(x->build.compiler, y->build.compiler) &&
+           same(x->build.build_type, y->build.build_type) && same(x->build.flags, y->build.flags) &&
+           same(x->build.vectors, y->build.vectors) && same(x->display, y->display) &&
+           same(x->run_seconds, y->run_seconds);
+}
+
+bool earlier(const RunRef& a, const RunRef& b) {
+    if (a.file == b.file) return a.index < b.index;
+    return a.run().date_key < b.run().date_key;
+}
+
+Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const ResultsFile*>& files) {
+    Comparison comparison;
+    comparison.runs = runs;
+    if (runs.empty()) return comparison;
+    const RunRef& base = runs.front();
+    const std::vector<ModeKey> base_modes = modes_of(base.run());
+
+    // Every run the files hold that could be history of the base's machine and settings.
+    std::vector<RunRef> alike_runs;
+    for (const ResultsFile* file : files) {
+        for (std::size_t i = 0; i < file->log.runs.size(); ++i) {
+            const RunRef candidate{file, i};
+            if (alike(candidate, base)) alike_runs.push_back(candidate);
+        }
+    }
+
+    for (const ModeKey mode : base_modes) {
+        CompareTable& table = comparison.tables.emplace_back();
+        table.mode = mode;
+        for (std::size_t test = 0; test < test_count; ++test) {
+            CompareRow& row = table.rows.emplace_back();
+            row.test = test;
+            const std::vector<double> base_rates = pass_rates(base.run(), mode, test);
+            row.base_median = median(base_rates);
+            for (std::size_t r = 1; r < runs.size(); ++r) {
+                const RunRef& judged = runs[r];
+                std::vector<double> history;
+                for (const RunRef& candidate : alike_runs) {
+                    const bool is_judged = candidate.file == judged.file && candidate.index == judged.index;
+                    if (is_judged || !earlier(candidate, judged)) continue;
+                    const std::vector<double> rates = pass_rates(candidate.run(), mode, test);
+                    if (!rates.empty()) history.push_back(median(rates));
+                }
+                row.cells.push_back(judge(base_rates, pass_rates(judged.run(), mode, test), history));
+            }
+        }
+    }
+    for (const ModeKey mode : modes_of(runs)) {
+        if (std::find(base_modes.begin(), base_modes.end(), mode) == base_modes.end()) {
+            comparison.not_in_base.push_back(mode);
+        }
+    }
+    return comparison;
+}
+
+void print_comparison(const Comparison& comparison, std::ostream& out) {
+    const std::vector<RunRef>& runs = comparison.runs;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r].run();
+        out << run_letter(r) << "  " << runs[r].label() << "  " << run.date_stamp << "  passes "
+            << describe_passes(run);
+        if (run.record != nullptr) out << "  " << describe_machine(run.record) << "; " << describe_build(run.record);
+        out << '\n';
+    }
+    constexpr std::size_t cell_width = 31;
+    for (const CompareTable& table : comparison.tables) {
+        out << '\n' << align_left(mode_name(table.mode), 12) << align_right(run_letter(0) + " Mpx/s", 12);
+        for (std::size_t r = 1; r < runs.size(); ++r) {
+            out << "  " << align_left(run_letter(r) + " / " + run_letter(0), r + 1 < runs.size() ? cell_width : 0);
+        }
+        out << '\n';
+        for (const CompareRow& row : table.rows) {
+            out << "  " << align_left(std::string(test_names[row.test].column), 10)
+                << align_right(format_rate(row.base_median), 12);
+            for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                const Judgement& j = row.cells[c];
+                char ratio[32] = "-";
+                if (j.has_ratio) std::snprintf(ratio, sizeof ratio, "%.3f", j.ratio);
+                std::string cell =
+                    align_right(ratio, 7) + "  " + align_left(verdict_text(j), 12) + "  " + method_text(j);
+                while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+                out << "  " << align_left(cell, c + 1 < row.cells.size() ? cell_width : 0);
+            }
+            out << '\n';
+        }
+    }
+    if (comparison.tables.empty() && !runs.empty()) {
+        out << '\n' << run_letter(0) << " has no modes, so nothing is compared.\n";
+    }
+    if (!comparison.not_in_base.empty()) {
+        out << "\nNot in " << run_letter(0) << ", so not compared:";
+        for (const ModeKey mode : comparison.not_in_base) out << ' ' << mode_name(mode);
+        out << '\n';
+    }
+    char level[16];
+    std::snprintf(level, sizeof level, "%.0f%%", bootstrap_level * 100);
+    out << "\nRatios are of the medians of the passes. Verdicts by\n"
+        << "  passes        when each side has " << min_passes << " or more passes: the " << level
+        << " bootstrap interval of the ratio\n"
+        << "                (" << bootstrap_resamples
+        << " resamples, fixed seed) lies above 1 (faster), below 1 (slower) or holds 1\n"
+        << "  history N     else: the ratio beyond " << history_factor
+        << " coefficients of variation of the medians of N earlier runs\n"
+        << "                of " << run_letter(0) << "'s machine and settings, or within them\n"
+        << "  cannot judge  fewer than " << min_passes << " passes on a side and fewer than " << min_history_runs
+        << " such runs\n"
+        << "  absent        the run lacks the mode\n";
+}
+
+}  // namespace results

@@ -1,0 +1,203 @@
+// Parsing mode and test names, and the few phrases that describe runs, machines and builds.
+#include "labels.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+
+namespace results {
+
+namespace {
+
+constexpr ModeKey standard_modes[] = {{640, 480, 16}, {640, 480, 256}, {800, 600, 16},
+                                      {800, 600, 256}, {1024, 768, 16}, {1024, 768, 256}};
+
+bool same_text_any_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::optional<int> read_positive(std::string_view text) {
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || value <= 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string mode_name(ModeKey mode) {
+    return std::to_string(mode.width) + 'x' + std::to_string(mode.height) + 'x' + std::to_string(mode.colours);
+}
+
+std::optional<ModeKey> parse_mode_name(std::string_view text) {
+    const std::size_t first = text.find_first_of("xX");
+    if (first == std::string_view::npos) return std::nullopt;
+    const std::size_t second = text.find_first_of("xX", first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto width = read_positive(text.substr(0, first));
+    const auto height = read_positive(text.substr(first + 1, second - first - 1));
+    const auto colours = read_positive(text.substr(second + 1));
+    if (!width || !height || !colours) return std::nullopt;
+    return ModeKey{*width, *height, *colours};
+}
+
+std::string standard_mode_names() {
+    std::string names;
+    for (const ModeKey mode : standard_modes) names += (names.empty() ? "" : ", ") + mode_name(mode);
+    return names;
+}
+
+std::optional<std::size_t> parse_test_name(std::string_view text) {
+    for (std::size_t i = 0; i < test_count; ++i) {
+        if (same_text_any_case(text, test_names[i].name) || same_text_any_case(text, test_names[i].column)) return i;
+    }
+    return std::nullopt;
+}
+
+std::string known_test_names() {
+    std::string names;
+    for (const TestName& test : test_names) names += (names.empty() ? "" : ", ") + std::string(test.name);
+    std::string columns;
+    for (const TestName& test : test_names) columns += (columns.empty() ? "" : ", ") + std::string(test.column);
+    return names + " (or the log's column titles " + columns + ")";
+}
+
+std::string describe_machine(const RecordRun* record) {
+    if (record == nullptr) return {};
+    const Machine& m = record->machine;
+    std::vector<std::string> parts;
+    if (m.cpu) parts.push_back(*m.cpu);
+    if (m.logical_cores) parts.push_back(std::to_string(*m.logical_cores) + " logical cores");
+    if (m.memory_bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f GiB", static_cast<double>(*m.memory_bytes) / (1024.0 * 1024 * 1024));
+        parts.emplace_back(text);
+    }
+    if (m.kernel) parts.push_back(*m.kernel);
+    if (m.governor) parts.push_back("governor " + *m.governor);
+    if (m.virtual_machine && *m.virtual_machine != "none") parts.push_back("virtual machine " + *m.virtual_machine);
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text.empty() ? "not told" : text;
+}
+
+std::string describe_build(const RecordRun* record) {
+    if (record == nullptr) return {};
+    const Build& b = record->build;
+    std::vector<std::string> parts;
+    std::string compiler;
+    for (const auto& word : {b.compiler, b.build_type, b.flags}) {
+        if (word) compiler += (compiler.empty() ? "" : " ") + *word;
+    }
+    if (!compiler.empty()) parts.push_back(compiler);
+    if (b.vectors) parts.push_back(*b.vectors + " rows");
+    if (record->display) parts.push_back(*record->display + " display");
+    if (record->run_seconds) parts.push_back(format_exact(*record->run_seconds) + " s per test");
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text.empty() ? "not told" : text;
+}
+
+std::vector<ModeKey> modes_of(const Run& run) {
+    std::vector<ModeKey> modes;
+    for (const ModeLine& line : run.lines) {
+        if (std::find(modes.begin(), modes.end(), line.mode) == modes.end()) modes.push_back(line.mode);
+    }
+    return modes;
+}
+
+std::string describe_passes(const Run& run) {
+    int fewest = 0;
+    int most = 0;
+    for (const ModeKey mode : modes_of(run)) {
+        int passes = 0;
+        for (const ModeLine& line : run.lines) passes += line.mode == mode ? 1 : 0;
+        fewest = fewest == 0 ? passes : std::min(fewest, passes);
+        most = std::max(most, passes);
+    }
+    return fewest == most ? std::to_string(most) : std::to_string(fewest) + '-' + std::to_string(most);
+}
+
+std::vector<double> pass_rates(const Run& run, ModeKey mode, std::size_t test) {
+    std::vector<double> rates;
+    for (const ModeLine& line : run.lines) {
+        if (line.mode == mode) rates.push_back(rate_of(line, test));
+    }
+    return rates;
+}
+
+std::vector<ModeKey> modes_of(const std::vector<RunRef>& runs) {
+    std::vector<ModeKey> modes;
+    for (const RunRef& run : runs) {
+        for (const ModeKey mode : modes_of(run.run())) modes.push_back(mode);
+    }
+    std::sort(modes.begin(), modes.end());
+    modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
+    return modes;
+}
+
+std::string align_left(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string align_right(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string run_letter(std::size_t i) {
+    return i < 26 ? std::string(1, static_cast<char>('A' + i)) : "R" + std::to_string(i + 1);
+}
+
+std::string format_rate(double rate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", rate);
+    return text;
+}
+
+std::string format_exact(double value) {
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) {
+            good = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+        }
+        if (good && length > 1) {
+            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+            std::uint32_t point = c & (0x7fu >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3fu);
+            }
+            constexpr std::uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+            good = point >= least[length] && point <= 0x10ffff && (point < 0xd800 || point > 0xdfff);
+        }
+        if (!good) {
+            out += "\xef\xbf\xbd";
+            ++i;
+        } else if (length == 1 && (c < 0x20 || c == 0x7f)) {
+            out += '?';
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+}  // namespace results

@@ -1,0 +1,242 @@
+// The commands in process: bad inputs with their messages and exit codes, outputs written whole, charts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program.h"
+#include "results/results_fixture.h"
+
+namespace {
+
+using namespace results_fixture;
+
+class Program : public ScratchDir {
+  protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        std::string log;
+        for (int run = 0; run < 3; ++run) {
+            log += header("Mon Dec 21 02:1" + std::to_string(run) + ":00 2026");
+            for (int pass = 0; pass < 3; ++pass) log += mode_line(640, 480, 16, rates(1 + 0.01 * pass + run));
+            log += mode_line(640, 480, 256, rates(1.5 + run));
+        }
+        log_ = write("VideoLOG.txt", crlf(log));
+    }
+
+    // Runs the command line in dir_; out and err hold what it printed.
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "pixtimer-results");
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        std::ostringstream out_stream;
+        std::ostringstream err_stream;
+        const fs::path was = fs::current_path();
+        fs::current_path(dir_);
+        const int code =
+            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream);
+        fs::current_path(was);
+        out = out_stream.str();
+        err = err_stream.str();
+        return code;
+    }
+
+    std::string log_;
+    std::string out;
+    std::string err;
+};
+
+struct BadInput {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* message;  // in err
+};
+
+class BadInputs : public Program, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputs, SayWhatIsWrongAndLeaveNoFile) {
+    fs::create_directory(dir_ / "logs");
+    fs::create_directory(dir_ / "taken.svg");
+    write("binary.log", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + std::string(200, '\0'));
+    write("noise.log", std::string(400, '\x01') + "some text");
+    write("empty.log", "");
+    const std::vector<std::string> before = names();
+    const BadInput& c = GetParam();
+    EXPECT_EQ(run(c.args), c.code) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(names(), before) << "an output file or temporary was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, BadInputs,
+    ::testing::Values(
+        BadInput{"MissingFile", {"show", "missing.log"}, 1, "missing.log: cannot read: No such file or directory"},
+        BadInput{"Directory", {"list", "logs"}, 1, "logs: is a directory, not a results log"},
+        BadInput{"BinaryFile", {"list", "binary.log"}, 1, "binary.log: binary data, not a results log"},
+        BadInput{"MostlyControlBytes", {"show", "noise.log"}, 1, "noise.log: binary data, not a results log"},
+        BadInput{"NoRuns", {"show", "empty.log"}, 1, "empty.log: holds no runs"},
+        BadInput{"RunPastTheEnd", {"show", "VideoLOG.txt:4"}, 1,
+                 "VideoLOG.txt:4: no such run; VideoLOG.txt holds 3 runs (1 to 3, or -1 to -3 from the end)"},
+        BadInput{"RunBeforeTheStart", {"compare", "VideoLOG.txt:1", "VideoLOG.txt:-4"}, 1,
+                 "VideoLOG.txt:-4: no such run"},
+        BadInput{"RunZero", {"show", "VideoLOG.txt:0"}, 1, "VideoLOG.txt:0: no such run"},
+        BadInput{"ExportOfAMissingRun", {"export", "VideoLOG.txt:9", "--format", "csv", "-o", "out.csv"}, 1,
+                 "no such run"},
+        BadInput{"ChartOfAMissingFile", {"chart", "VideoLOG.txt", "missing.log", "-o", "out.png"}, 1,
+                 "missing.log: cannot read"},
+        BadInput{"UnknownMode", {"history", "VideoLOG.txt", "--mode", "vga", "--test", "putimage"}, 1,
+                 "unknown mode \"vga\": write it as WIDTHxHEIGHTxCOLOURS, one of 640x480x16, 640x480x256, 800x600x16"},
+        BadInput{"ModeNotInTheLog", {"history", "VideoLOG.txt", "--mode", "800x600x16", "--test", "putimage", "-o",
+                 "h.svg"}, 1, "VideoLOG.txt: no run has mode 800x600x16; its runs have 640x480x16, 640x480x256"},
+        BadInput{"UnknownTest", {"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "circle"}, 1,
+                 "unknown test \"circle\": the tests are putimage, ellipse, rectfill, setpixel, lineto, getput"},
+        BadInput{"OutputIntoAMissingDirectory", {"export", "VideoLOG.txt", "--format", "json", "-o", "no/out.json"}, 1,
+                 "no/out.json: cannot write: No such file or directory"},
+        BadInput{"OutputOverADirectory", {"chart", "VideoLOG.txt", "-o", "taken.svg"}, 1,
+                 "taken.svg: cannot write: Is a directory"},
+        BadInput{"ChartOfAnotherKind", {"chart", "VideoLOG.txt", "-o", "out.gif"}, 2, "FILE.svg or FILE.png"},
+        BadInput{"UnknownFormat", {"export", "VideoLOG.txt", "--format", "xml"}, 2, "--format"},
+        BadInput{"CompareOfOneRun", {"compare", "VideoLOG.txt"}, 2, "RUN"},
+        BadInput{"NoCommand", {}, 2, "A subcommand is required"},
+        BadInput{"UnknownCommand", {"plot", "VideoLOG.txt"}, 2,
+                 "unknown command \"plot\": the commands are list, show"},
+        BadInput{"HistoryWithoutItsMode", {"history", "VideoLOG.txt", "--test", "putimage"}, 2, "--mode"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(Program, ARecordNamedAsALogIsRefused) {
+    write("VideoLOG.txt.jsonl", run_object("x", "Mon Dec 21 02:10:00 2026"));
+    EXPECT_EQ(run({"list", "VideoLOG.txt.jsonl"}), 1);
+    EXPECT_EQ(err, "VideoLOG.txt.jsonl: a run record, not a results log; give the log it belongs to\n");
+}
+
+TEST_F(Program, UnreadableFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string locked = write("locked.log", crlf(header()));
+    fs::permissions(locked, fs::perms::none);
+    EXPECT_EQ(run({"list", "locked.log"}), 1);
+    EXPECT_EQ(err, "locked.log: cannot read: Permission denied\n");
+}
+
+TEST_F(Program, ListGoesOnPastAFileItCannotRead) {
+    write("damaged.log", crlf(header() + "stray words\n" + mode_line(640, 480, 16, rates(1))) + "  640  48");
+    EXPECT_EQ(run({"list", "missing.log", "damaged.log", "VideoLOG.txt"}), 1);
+    EXPECT_EQ(err, "missing.log: cannot read: No such file or directory\n"
+                   "damaged.log:12: skipped: not a result line\n"
+                   "damaged.log:14: skipped: torn last line (no line end)\n");
+    EXPECT_NE(out.find("damaged.log: 1 run\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("VideoLOG.txt: 3 runs\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    3  Mon Dec 21 02:12:00 2026  passes 1-3 640x480x16 640x480x256\n"), std::string::npos)
+        << out;
+}
+
+TEST_F(Program, RunsAreNamedFromEitherEnd) {
+    ASSERT_EQ(run({"show", "VideoLOG.txt:-3"}), 0) << err;
+    EXPECT_EQ(out.rfind("VideoLOG.txt:1  Mon Dec 21 02:10:00 2026", 0), 0u) << out;
+    ASSERT_EQ(run({"show", "VideoLOG.txt"}), 0) << err;
+    EXPECT_EQ(out.rfind("VideoLOG.txt:3  Mon Dec 21 02:12:00 2026", 0), 0u) << out;
+    EXPECT_NE(out.find(" 640x480x16   median"), std::string::npos) << out;
+    // A file whose own name ends in a colon and digits.
+    write("odd:2", crlf(header("Mon Dec 21 05:00:00 2026")));
+    ASSERT_EQ(run({"show", "odd:2"}), 0) << err;
+    EXPECT_NE(out.find("Mon Dec 21 05:00:00 2026"), std::string::npos) << out;
+}
+
+TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
+    ASSERT_EQ(run({"compare", "VideoLOG.txt:1", "VideoLOG.txt:2"}), 0) << err;
+    // Run 2 is twice run 1 in 640x480x16 with tight passes; 640x480x256 has one pass and one earlier run.
+    EXPECT_NE(out.find("  Putimage      8897.481    1.990  faster        passes"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Putimage     13214.081    1.667  cannot judge"), std::string::npos) << out;
+}
+
+TEST_F(Program, ExportReplacesItsFileWhole) {
+    write("out.json", "old");
+    ASSERT_EQ(run({"export", "VideoLOG.txt:1", "VideoLOG.txt:3", "--format", "JSON", "-o", "out.json"}), 0) << err;
+    EXPECT_EQ(out, "");
+    const nlohmann::json rows = nlohmann::json::parse(read_file(dir_ / "out.json"));
+    EXPECT_EQ(rows.size(), 2 * 4 * results::test_count);
+    EXPECT_EQ(names(), (std::vector<std::string>{"VideoLOG.txt", "out.json"}));
+    // Failing later leaves the earlier output as it was.
+    EXPECT_EQ(run({"export", "VideoLOG.txt:7", "--format", "csv", "-o", "out.json"}), 1);
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir_ / "out.json")).size(), rows.size());
+    ASSERT_EQ(run({"export", "VideoLOG.txt:1", "--format", "csv"}), 0) << err;
+    EXPECT_EQ(out.rfind("file,run,date,", 0), 0u) << out;
+}
+
+TEST_F(Program, HistoryPrintsASparkline) {
+    ASSERT_EQ(run({"history", "VideoLOG.txt", "--mode", "640X480X16", "--test", "Get/Put"}), 0) << err;
+    EXPECT_NE(out.find("VideoLOG.txt  640x480x16  getput"), std::string::npos) << out;
+    EXPECT_NE(out.find("\u2581\u2585\u2588  min 11670.484  max 34780.354"), std::string::npos) << out;
+}
+
+// Tags balanced, each opened tag closed in order: enough to know the SVG is whole XML.
+bool balanced_xml(const std::string& text) {
+    std::vector<std::string> open;
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string::npos) {
+        const std::size_t end = text.find('>', at);
+        if (end == std::string::npos) return false;
+        const std::string tag = text.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!' || tag.back() == '/') continue;
+        const std::string name = tag.substr(tag[0] == '/' ? 1 : 0, tag.find_first_of(" \n\t/", 1) - (tag[0] == '/'));
+        if (tag[0] != '/') {
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            return false;
+        } else {
+            open.pop_back();
+        }
+    }
+    return open.empty();
+}
+
+TEST_F(Program, ChartsAsSvgAndPng) {
+    ASSERT_EQ(run({"chart", "VideoLOG.txt:1", "VideoLOG.txt:-1", "-o", "runs.svg"}), 0) << err;
+    const std::string svg = read_file(dir_ / "runs.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(balanced_xml(svg));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("A  VideoLOG.txt:1  Mon Dec 21 02:10:00 2026"), std::string::npos);
+    EXPECT_NE(svg.find("B  VideoLOG.txt:3  Mon Dec 21 02:12:00 2026"), std::string::npos);
+    EXPECT_NE(svg.find("640 x 480 x 256 colours"), std::string::npos);
+
+    ASSERT_EQ(run({"chart", "VideoLOG.txt:1", "VideoLOG.txt:2", "VideoLOG.txt:3", "-o", "runs.PNG"}), 0) << err;
+    const std::string png = read_file(dir_ / "runs.PNG");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    const auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8) |
+               static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 960u);
+    EXPECT_GT(be32(20), 2u * 250u);  // two panels, one per mode
+    EXPECT_GT(png.size(), 5000u);   // drawn, not blank
+
+    ASSERT_EQ(run({"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "lineto", "-o", "h.png"}), 0) << err;
+    EXPECT_EQ(read_file(dir_ / "h.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    ASSERT_EQ(run({"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "DrawLine", "-o", "h.svg"}), 0) << err;
+    const std::string line_svg = read_file(dir_ / "h.svg");
+    EXPECT_TRUE(balanced_xml(line_svg));
+    EXPECT_NE(line_svg.find("<title>VideoLOG.txt  640x480x16  lineto</title>"), std::string::npos);
+}
+
+TEST_F(Program, HelpForTheProgramAndEachCommand) {
+    EXPECT_EQ(run({"--help"}), 0);
+    for (const char* command : {"list", "show", "compare", "history", "export", "chart"}) {
+        EXPECT_NE(out.find(command), std::string::npos) << command;
+    }
+    EXPECT_NE(out.find("FILE:N"), std::string::npos);
+    for (const char* command : {"list", "show", "compare", "history", "export", "chart"}) {
+        EXPECT_EQ(run({command, "--help"}), 0) << command;
+        EXPECT_NE(out.find("Usage"), std::string::npos) << command << out;
+    }
+}
+
+}  // namespace

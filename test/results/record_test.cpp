@@ -1,0 +1,139 @@
+// The run record reader and how a record's objects are matched to the log's headers and lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inputs.h"
+#include "record_reader.h"
+#include "results/results_fixture.h"
+
+namespace {
+
+using namespace results_fixture;
+
+const char* const date_1 = "Mon Dec 21 02:12:16 2026";
+const char* const date_2 = "Mon Dec 21 02:13:40 2026";
+const char* const id_1 = "2026-12-21T02:12:16+00:00/4242";
+const char* const id_2 = "2026-12-21T02:13:40+00:00/4343";
+
+// A log line and the record's mode object for it, the record's rates at full precision.
+struct Pass {
+    std::string line;
+    std::string object;
+};
+Pass pass_of(const char* id, int colours, int pass, double scale) {
+    const Rates exact = rates(scale * 1.0000001);
+    const std::string text = mode_text(640, 480, colours, exact);
+    return {text + "\n", mode_object(id, 640, 480, colours, pass, exact, text)};
+}
+
+TEST(Record, GivesMatchedLinesFullPrecisionAndTheMachine) {
+    const Pass a = pass_of(id_1, 16, 1, 1);
+    const Pass b = pass_of(id_1, 16, 2, 1.01);
+    const std::string record = run_object(id_1, date_1) + a.object + b.object + end_object(id_1, "stopped");
+    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line + b.line), record);
+    EXPECT_TRUE(file->record.notes.empty());
+    ASSERT_EQ(file->log.runs.size(), 1u);
+    const results::Run& run = file->log.runs[0];
+    ASSERT_NE(run.record, nullptr);
+    EXPECT_EQ(run.record->machine.cpu, "Test CPU 9000");
+    EXPECT_EQ(run.record->machine.virtual_machine, "none");
+    EXPECT_EQ(run.record->machine.memory_bytes, 25769803776);
+    EXPECT_EQ(run.record->run_seconds, 1.0);
+    EXPECT_EQ(run.record->end->status, "stopped");
+    ASSERT_EQ(run.lines.size(), 2u);
+    for (const results::ModeLine& line : run.lines) {
+        ASSERT_NE(line.record_mode, nullptr);
+        EXPECT_EQ(line.record_mode->tests[0].seconds, 1.0009999999999999);
+        EXPECT_NE(results::rate_of(line, 0), line.rates[0]);  // the log's three decimals, the record's all
+        EXPECT_NEAR(results::rate_of(line, 0), line.rates[0], 0.0005);
+    }
+}
+
+TEST(Record, RunsOfTheSameSecondMatchInOrderAndInterleavedLinesFindTheirRun) {
+    // Two runs started in the same second and wrote at the same time: both headers first, then their lines mixed.
+    const Pass a1 = pass_of(id_1, 16, 1, 1);
+    const Pass b1 = pass_of(id_2, 16, 1, 2);
+    const Pass a2 = pass_of(id_1, 16, 2, 1.02);
+    const Pass b2 = pass_of(id_2, 16, 2, 2.02);
+    const std::string log = crlf(header(date_1) + header(date_1) + a1.line + b1.line + a2.line + b2.line);
+    const std::string record = run_object(id_1, date_1, "CPU one") + run_object(id_2, date_1, "CPU two") +
+                               a1.object + b1.object + a2.object + b2.object;
+    const auto file = results::results_from_bytes("VideoLOG.txt", log, record);
+    ASSERT_EQ(file->log.runs.size(), 2u);
+    const results::Run& first = file->log.runs[0];
+    const results::Run& second = file->log.runs[1];
+    ASSERT_NE(first.record, nullptr);
+    ASSERT_NE(second.record, nullptr);
+    EXPECT_EQ(first.record->machine.cpu, "CPU one");
+    EXPECT_EQ(second.record->machine.cpu, "CPU two");
+    ASSERT_EQ(first.lines.size(), 2u);
+    ASSERT_EQ(second.lines.size(), 2u);
+    EXPECT_EQ(results::line_text(file->log, first.lines[1]), a2.line.substr(0, a2.line.size() - 1));
+    EXPECT_EQ(first.lines[1].pass, 2);
+    EXPECT_EQ(second.lines[0].pass, 1);
+    EXPECT_EQ(second.lines[1].pass, 2);
+    EXPECT_TRUE(file->record.notes.empty());
+}
+
+TEST(Record, DamagedRecordLinesAreReportedAndTheRestStillMatches) {
+    const Pass a = pass_of(id_1, 16, 1, 1);
+    const Pass lost = pass_of(id_1, 256, 1, 1);  // in the record, not in the log
+    const std::string record = std::string("not json at all\n") +                                    // 1
+                               "[1, 2, 3]\n" +                                                        // 2
+                               run_object(id_1, date_1) +                                             // 3
+                               "{\"type\":\"mode\",\"run\":\"nobody\"}\n" +                           // 4
+                               "{\"type\":\"lap\",\"run\":\"" + id_1 + "\"}\n" +                      // 5
+                               "{\"type\":\"mode\",\"run\":\"" + id_1 + "\",\"width\":\"wide\"}\n" +  // 6
+                               a.object +                                                             // 7
+                               lost.object +                                                          // 8
+                               run_object(id_2, date_2) +                                             // 9
+                               run_object(id_1, date_1) +                                             // 10
+                               a.object.substr(0, 40);                                                // 11, torn
+    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line), record);
+    std::vector<std::pair<std::size_t, std::string>> notes;
+    for (const results::Note& note : file->record.notes) notes.emplace_back(note.line, note.message);
+    const std::vector<std::pair<std::size_t, std::string>> expected = {
+        {1, "skipped: not a JSON line"},
+        {2, "skipped: not a JSON object"},
+        {4, "skipped: mode object of run nobody, which has no run object before it"},
+        {5, "skipped: unknown object type \"lap\""},
+        {6, "skipped: mode object with no usable width"},
+        {8, "not matched: mode object with no line in the log"},
+        {9, "not matched: run 2026-12-21T02:13:40+00:00/4343 (Mon Dec 21 02:13:40 2026) has no header in the log"},
+        {10, "skipped: a second run object for run 2026-12-21T02:12:16+00:00/4242"},
+        {11, "skipped: torn last line (no line end)"},
+    };
+    EXPECT_EQ(notes, expected);
+    ASSERT_EQ(file->log.runs.size(), 1u);
+    ASSERT_EQ(file->log.runs[0].lines.size(), 1u);
+    EXPECT_NE(file->log.runs[0].lines[0].record_mode, nullptr);
+}
+
+TEST(Record, ALineTheRecordDoesNotHoldKeepsTheLogsRates) {
+    const Pass a = pass_of(id_1, 16, 1, 1);
+    const std::string unrecorded = mode_line(640, 480, 16, rates(3));
+    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line + unrecorded),
+                                                  run_object(id_1, date_1) + a.object);
+    const results::Run& run = file->log.runs.at(0);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[1].record_mode, nullptr);
+    EXPECT_EQ(run.lines[1].pass, 2);
+    EXPECT_DOUBLE_EQ(results::rate_of(run.lines[1], 0), rates(3)[0]);
+}
+
+TEST(Record, ModeObjectsNeedAllSixTests) {
+    const std::string id = id_1;
+    const std::string base = "{\"type\":\"mode\",\"run\":\"" + id +
+                             "\",\"width\":640,\"height\":480,\"colours\":16,\"pass\":1,\"log_line\":\"x\",\"tests\":";
+    const std::string one = "{\"name\":\"putimage\",\"mpixels_per_second\":1}";
+    const std::vector<std::string> damaged = {"[]", "[" + one + "]", "[" + one + "," + one + "]", "{}", "7"};
+    for (const std::string& tests : damaged) {
+        const results::RecordFile record = results::read_record(run_object(id, date_1) + base + tests + "}\n");
+        ASSERT_EQ(record.notes.size(), 1u) << tests;
+        EXPECT_EQ(record.notes[0].message, "skipped: mode object with no usable tests") << tests;
+    }
+}
+
+}  // namespace
