@@ -613,6 +613,49 @@ TEST_F(GraphicsTest, FloodFillMatchesABreadthFirstSearchOnNoise) {
     }
 }
 
+// Runs of every length up to 130 (the wide scans' 64- and 32-byte steps, the
+// last block that overlaps the one before, the bytes after it) ending at a
+// pixel of another colour or at the clip edge, in each vector build, in the
+// seed's row and in a row reached from it. The bytes after a run keep their
+// colours.
+TEST_F(GraphicsTest, FloodFillRunsEndExactlyInEveryVectorBuild) {
+    const int y = 20;
+    for (seams::Vectors v : {seams::Vectors::baseline, seams::Vectors::avx2, seams::Vectors::avx512}) {
+        seams::reset();
+        ASSERT_NE(select_mode(mode_640x480x256), 0);
+        if (!seams::use_vectors(v)) continue;
+        for (int n = 1; n <= 130; ++n)
+            for (int x = 100; x < 104; ++x)
+                for (const bool at_edge : {false, true})
+                    for (const int seed : {x, x + n - 1}) {
+                        SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " run " << n << " at "
+                                                        << x << (at_edge ? " to the edge" : " to a border")
+                                                        << " from " << seed);
+                        // Rows y and y + 1: border colour 1 left of the run, the
+                        // run in 0, then colours 2..7 (or 0 past the view's edge).
+                        auto want = [&](int col, int row, bool filled) {
+                            if (row < y || row > y + 1 || col < x - 40) return 0;
+                            if (col < x) return 1;
+                            if (col < x + n) return filled ? 9 : 0;
+                            return at_edge ? 0 : 2 + (col - x - n) % 6;
+                        };
+                        for (int row = y - 1; row <= y + 2; ++row)
+                            for (int col = x - 41; col < x + n + 70; ++col) {
+                                set_colour(static_cast<int16_t>(want(col, row, false)));
+                                setpixel(static_cast<int16_t>(col), static_cast<int16_t>(row));
+                            }
+                        const int right = at_edge ? x + n - 1 : x + n + 69;
+                        set_view(static_cast<int16_t>(x - 40), y, static_cast<int16_t>(right), y + 1);
+                        set_colour(9);
+                        ASSERT_EQ(fill_from(static_cast<int16_t>(seed - (x - 40)), 0, -1), 1);
+                        set_view(0, 0, 639, 479);
+                        for (int row = y - 1; row <= y + 2; ++row)
+                            for (int col = x - 41; col < x + n + 70; ++col)
+                                ASSERT_EQ(seams::pixel(col, row), want(col, row, true)) << col << "," << row;
+                    }
+    }
+}
+
 // --- colour ---------------------------------------------------------------
 
 TEST_F(GraphicsTest, SetColourMasksToTheModesColours) {
