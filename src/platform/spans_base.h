@@ -346,12 +346,14 @@ inline int32_t replace_run_base(uint8_t* row, int32_t from, int32_t to, uint8_t 
         const __m128i o = _mm_set1_epi8(static_cast<char>(old)), n = _mm_set1_epi8(static_cast<char>(now));
         auto load = [row](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)); };
         auto first_other = [o](__m128i x) {  // 16 when none
-            return static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, o)))));
+            const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, o)));
+            return static_cast<unsigned>(__builtin_ctz(~same));
         };
         // The block's first k bytes become now; the rest are written back as they were.
         auto put_first = [row, n](int32_t at, __m128i x, unsigned k) {
             const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_window<16>.b + 16 - k));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), _mm_or_si128(_mm_and_si128(m, n), _mm_andnot_si128(m, x)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at),
+                             _mm_or_si128(_mm_and_si128(m, n), _mm_andnot_si128(m, x)));
         };
         // The last block, ending at to, read before any store overlaps it.
         const int32_t j = to - 16;
