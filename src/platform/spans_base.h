@@ -33,11 +33,14 @@ inline void fill_short(uint8_t* p, uint8_t c, size_t n) {
 }
 
 // Sets n bytes at p to c. Up to 128 bytes: stores from both ends that
-// overlap in the middle, so the only branch is on the size class.
+// overlap in the middle, so the only branch is on the size class. The colour
+// is spread by a 32-bit multiply: spread from the byte, GCC 12 sent it through
+// the stack in the filled ellipse's row loop, and the vector load waited for
+// the byte store (a third of the time of a 14 x 14 circle).
 inline void fill(uint8_t* p, uint8_t c, size_t n) {
 #ifdef __SSE2__
     if (n >= 16) {
-        const __m128i v = _mm_set1_epi8(static_cast<char>(c));
+        const __m128i v = _mm_set1_epi32(static_cast<int>(0x01010101u * c));
         uint8_t* const end = p + n;
         auto put = [v](uint8_t* q) { _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v); };
         if (n <= 32) {
