@@ -1,9 +1,11 @@
 // Micro-benchmarks of the drawing operations on the timed tests' own shapes,
-// each beside a plain reference doing the same stores in the same run; the
-// table at the end gives reference time / our time for each pair.
+// each beside a plain reference doing the same stores and beside the peers
+// (pixman, SDL2 surfaces) doing the same work, in the same run; the table at
+// the end gives reference or peer time / our time for each row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,15 +13,25 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "adapter.h"
 #include "graphics.h"
 #include "seams.h"
 #include "spans.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+
+#ifdef PIXTIMER_BENCH_PIXMAN
+#include <pixman.h>
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
 #endif
 
 namespace {
@@ -60,20 +72,36 @@ void pick_vectors() {
     if (!seams::use_vectors(v)) std::fprintf(stderr, "this CPU cannot run the %s build\n", want);
 }
 
-void start_mode(int16_t mode) {
-    seams::reset();
-    pick_vectors();
-    select_mode(mode);
-}
 
-// A pair: the set-up (outside the clock), our operation and the reference.
-// They run in alternating chunks of about 50 us inside one benchmark, so both
-// see the same machine; the fastest chunk of each gives its time per call.
+// The peers, in the order of their columns, and whether this build has them.
+enum Peer { pixman, sdl, peer_count };
+constexpr const char* peer_names[peer_count] = {"pixman", "SDL2"};
+constexpr bool peer_built[peer_count] = {
+#ifdef PIXTIMER_BENCH_PIXMAN
+    true,
+#else
+    false,
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+    true,
+#else
+    false,
+#endif
+};
+
+// A pair: the set-up (outside the clock), our operation and the reference,
+// and the peers' way of doing our operation (empty where a peer cannot). They
+// run in alternating chunks of about 50 us inside one benchmark, so all see
+// the same machine; the fastest chunk of each gives its time per call.
+// `counter` is the pair's call counter (the colour of the next call), if any,
+// so that the set-up can check a peer against ours from the same start.
 struct Pair {
     std::string name;
     std::function<void()> setup;
     std::function<void()> ours;
     std::function<void()> reference;
+    std::array<std::function<void()>, peer_count> peers{};
+    int* counter = nullptr;
 };
 
 std::vector<std::string>& pair_names() {
@@ -92,25 +120,59 @@ double time_calls(const std::function<void()>& f, int k) {
     return std::chrono::duration<double, std::micro>(clock::now() - start).count() / k;
 }
 
+// Says so when a peer's call leaves other pixels than ours from the same
+// screen: then the two did not do the same work.
+void check_peer(const Pair& p, Peer q) {
+    const size_t n = static_cast<size_t>(seams::screen_width()) * static_cast<size_t>(seams::screen_height());
+    const std::vector<uint8_t> before(screen(), screen() + n);
+    const int count = p.counter != nullptr ? *p.counter : 0;
+    p.ours();
+    const std::vector<uint8_t> ours(screen(), screen() + n);
+    std::copy(before.begin(), before.end(), screen());
+    if (p.counter != nullptr) *p.counter = count;
+    p.peers[q]();
+    if (!std::equal(ours.begin(), ours.end(), screen()))
+        std::fprintf(stderr, "%s: %s draws other pixels than ours\n", p.name.c_str(), peer_names[q]);
+    std::copy(before.begin(), before.end(), screen());
+    if (p.counter != nullptr) *p.counter = count;
+}
+
 void add_pair(const Pair& p) {
     pair_names().push_back(p.name);
     benchmark::RegisterBenchmark(p.name.c_str(),
                                  [p](benchmark::State& st) {
                                      p.setup();
+                                     for (int q = 0; q < peer_count; ++q)
+                                         if (p.peers[q]) check_peer(p, static_cast<Peer>(q));
                                      time_calls(p.ours, 3);  // warm the caches
                                      const double once = std::max(time_calls(p.ours, 3), 0.001);
                                      const int k = std::clamp(static_cast<int>(50.0 / once), 1, 1 << 20);
                                      double ours = 1e300, reference = 1e300;
+                                     std::array<double, peer_count> peer{};
+                                     peer.fill(1e300);
                                      for (auto _ : st) {
+                                         double spent = 0;
                                          const double a = time_calls(p.ours, k);
                                          const double b = time_calls(p.reference, k);
                                          ours = std::min(ours, a);
                                          reference = std::min(reference, b);
-                                         st.SetIterationTime((a + b) * k * 1e-6);
+                                         spent += a + b;
+                                         for (int q = 0; q < peer_count; ++q) {
+                                             if (!p.peers[q]) continue;
+                                             const double c = time_calls(p.peers[q], k);
+                                             peer[q] = std::min(peer[q], c);
+                                             spent += c;
+                                         }
+                                         st.SetIterationTime(spent * k * 1e-6);
                                      }
                                      st.counters["ours_us"] = ours;
                                      st.counters["ref_us"] = reference;
                                      st.counters["ref/ours"] = reference / ours;
+                                     for (int q = 0; q < peer_count; ++q) {
+                                         if (!p.peers[q]) continue;
+                                         st.counters[std::string(peer_names[q]) + "_us"] = peer[q];
+                                         st.counters[std::string(peer_names[q]) + "/ours"] = peer[q] / ours;
+                                     }
                                  })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
@@ -126,27 +188,120 @@ public:
             const auto ours = r.counters.find("ours_us"), ref = r.counters.find("ref_us");
             if (ours == r.counters.end() || ref == r.counters.end()) continue;
             Times& t = best_[r.run_name.function_name];
-            t.ours = std::min(t.ours, ours->second.value);  // the best repetition
+            t.ours = std::min(t.ours, ours->second.value);  // the best repetition of each
             t.reference = std::min(t.reference, ref->second.value);
+            for (int q = 0; q < peer_count; ++q) {
+                const auto peer = r.counters.find(std::string(peer_names[q]) + "_us");
+                if (peer != r.counters.end()) t.peer[q] = std::min(t.peer[q], peer->second.value);
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-34s %12s %12s %8s\n", "operation", "ours (us)", "ref (us)", "ref/ours");
+        std::printf("\n%-34s %10s %10s %8s", "operation", "ours (us)", "ref (us)", "ref/ours");
+        for (const char* name : peer_names) std::printf(" %11s (us) %11s/ours", name, name);
+        std::printf("\n");
+        bool cannot = false;
         for (const std::string& n : pair_names()) {
             const auto it = best_.find(n);
             if (it == best_.end()) continue;
-            std::printf("%-34s %12.3f %12.3f %8.2f\n", n.c_str(), it->second.ours, it->second.reference,
-                        it->second.reference / it->second.ours);
+            const Times& t = it->second;
+            std::printf("%-34s %10.3f %10.3f %8.2f", n.c_str(), t.ours, t.reference, t.reference / t.ours);
+            for (int q = 0; q < peer_count; ++q) {
+                if (t.peer[q] < 1e300) {
+                    std::printf(" %16.3f %16.2f", t.peer[q], t.peer[q] / t.ours);
+                } else {
+                    std::printf(" %16s %16s", "-", "-");
+                    cannot |= peer_built[q];
+                }
+            }
+            std::printf("\n");
         }
+        if (cannot) std::printf("-: no call of the peer does this operation (bench/README.md)\n");
+        for (int q = 0; q < peer_count; ++q)
+            if (!peer_built[q])
+                std::printf("%s: not installed when this benchmark was built, its rows skipped\n", peer_names[q]);
     }
 
 private:
     struct Times {
         double ours = 1e300, reference = 1e300;
+        std::array<double, peer_count> peer = [] {
+            std::array<double, peer_count> a{};
+            a.fill(1e300);
+            return a;
+        }();
     };
     std::map<std::string, Times> best_;
 };
+
+// --- the peers' surfaces ----------------------------------------------------
+
+// Each pair's set-up wraps the screen of its mode, and the buffers it copies
+// from and to, as the peers' own surfaces (8 bits a pixel, no conversion);
+// the wrappers of the pair before are let go then.
+#ifdef PIXTIMER_BENCH_PIXMAN
+struct PixmanFree {
+    void operator()(pixman_image_t* i) const noexcept { pixman_image_unref(i); }
+};
+using PixmanImage = std::unique_ptr<pixman_image_t, PixmanFree>;
+
+// a8: one byte a pixel, copied as it is by PIXMAN_OP_SRC between a8 images.
+// pixman wants rows of whole 32-bit words: `stride` a multiple of 4.
+PixmanImage pixman_wrap(uint8_t* pixels, int w, int h, int stride) {
+    return PixmanImage(pixman_image_create_bits(PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(pixels), stride));
+}
+#endif
+
+#ifdef PIXTIMER_BENCH_SDL
+struct SdlFree {
+    void operator()(SDL_Surface* s) const noexcept { SDL_FreeSurface(s); }
+};
+using SdlSurface = std::unique_ptr<SDL_Surface, SdlFree>;
+
+// One palette, the mode's, shared by every surface: blits between them copy
+// bytes (no colour mapping).
+SDL_Palette* sdl_palette() {
+    static SDL_Palette* palette = SDL_AllocPalette(256);
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t rgb = gfx::palette()[i];
+        colours[i] = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
+    }
+    SDL_SetPaletteColors(palette, colours, 0, 256);
+    return palette;
+}
+
+SdlSurface sdl_wrap(uint8_t* pixels, int w, int h, int pitch) {
+    SdlSurface s(SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 8, pitch, SDL_PIXELFORMAT_INDEX8));
+    if (s) SDL_SetSurfacePalette(s.get(), sdl_palette());
+    return s;
+}
+
+SDL_Rect rect(int x, int y, int w, int h) { return SDL_Rect{x, y, w, h}; }
+#endif
+
+// The screen of the mode, and the peers' wrappers of it.
+#ifdef PIXTIMER_BENCH_PIXMAN
+PixmanImage pixman_screen;
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+SdlSurface sdl_screen;
+#endif
+
+void start_mode(int16_t mode) {
+    seams::reset();
+    pick_vectors();
+    select_mode(mode);
+    const int w = seams::screen_width(), h = seams::screen_height();
+#ifdef PIXTIMER_BENCH_PIXMAN
+    pixman_screen = pixman_wrap(screen(), w, h, stride());
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+    sdl_screen = sdl_wrap(screen(), w, h, stride());
+#endif
+    (void)w, (void)h;
+}
 
 // --- the shapes -------------------------------------------------------------
 
@@ -155,17 +310,31 @@ constexpr int16_t panel_left = 46, panel_top = 46, panel_w = 133, panel_h = 93;
 
 void filled_rectangle_pair() {
     static int k = 0;
-    add_pair({"filled rectangle 133x93 8-bit", [] { start_mode(mode_640x480x256); },
-              [] {
-                  set_colour(random_colours()[k++ & 255]);
-                  rectangle(draw_filled, panel_left, panel_top, panel_left + panel_w - 1, panel_top + panel_h - 1);
-              },
-              [] {
-                  const uint8_t c = random_colours()[k++ & 255];
-                  const int32_t w = runtime(panel_w), h = runtime(panel_h);
-                  uint8_t* p = screen() + panel_top * stride() + panel_left;
-                  for (int32_t y = 0; y < h; ++y, p += stride()) std::memset(p, c, static_cast<size_t>(w));
-              }});
+    Pair p{"filled rectangle 133x93 8-bit", [] { start_mode(mode_640x480x256); },
+           [] {
+               set_colour(random_colours()[k++ & 255]);
+               rectangle(draw_filled, panel_left, panel_top, panel_left + panel_w - 1, panel_top + panel_h - 1);
+           },
+           [] {
+               const uint8_t c = random_colours()[k++ & 255];
+               const int32_t w = runtime(panel_w), h = runtime(panel_h);
+               uint8_t* p = screen() + panel_top * stride() + panel_left;
+               for (int32_t y = 0; y < h; ++y, p += stride()) std::memset(p, c, static_cast<size_t>(w));
+           }};
+    p.counter = &k;
+#ifdef PIXTIMER_BENCH_PIXMAN
+    p.peers[pixman] = [] {
+        pixman_fill(reinterpret_cast<uint32_t*>(screen()), stride() / 4, 8, panel_left, panel_top, runtime(panel_w),
+                    runtime(panel_h), random_colours()[k++ & 255]);
+    };
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+    p.peers[sdl] = [] {
+        const SDL_Rect r = rect(panel_left, panel_top, runtime(panel_w), runtime(panel_h));
+        SDL_FillRect(sdl_screen.get(), &r, random_colours()[k++ & 255]);
+    };
+#endif
+    add_pair(p);
 }
 
 // The pattern image of the test screen, 141 x 101, put clipped to the interior.
@@ -192,9 +361,50 @@ void copy_rows_reference() {
     for (int32_t y = 0; y < h; ++y, p += stride(), s += src_stride) std::memcpy(p, s, static_cast<size_t>(w));
 }
 
+// The peers' copies of the pattern: SDL2 reads the image buffer's own rows
+// (141 bytes apart, after the header); pixman needs rows of whole words, so it
+// reads a copy with rows 144 bytes apart.
+#ifdef PIXTIMER_BENCH_PIXMAN
+std::vector<uint32_t> pixman_pattern_words;
+PixmanImage pixman_pattern;
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+SdlSurface sdl_pattern;
+#endif
+
+void wrap_pattern() {
+#ifdef PIXTIMER_BENCH_PIXMAN
+    pixman_pattern_words.assign(144 / 4 * 101, 0);
+    auto* words = reinterpret_cast<uint8_t*>(pixman_pattern_words.data());
+    for (int y = 0; y < 101; ++y) std::memcpy(words + y * 144, pattern_image.data() + 6 + y * 141, 141);
+    pixman_pattern = pixman_wrap(words, 141, 101, 144);
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+    sdl_pattern = sdl_wrap(pattern_image.data() + 6, 141, 101, 141);
+#endif
+}
+
 void putimage_pairs() {
-    add_pair({"putimage 133x93 256 colours", [] { grab_pattern(mode_640x480x256); },
-              [] { putimage(0, 0, pattern_image.data(), put_copy); }, copy_rows_reference});
+    Pair p{"putimage 133x93 256 colours",
+           [] {
+               grab_pattern(mode_640x480x256);
+               wrap_pattern();
+           },
+           [] { putimage(0, 0, pattern_image.data(), put_copy); }, copy_rows_reference};
+#ifdef PIXTIMER_BENCH_PIXMAN
+    p.peers[pixman] = [] {
+        pixman_image_composite(PIXMAN_OP_SRC, pixman_pattern.get(), nullptr, pixman_screen.get(), 0, 0, 0, 0, panel_left,
+                               panel_top, static_cast<uint16_t>(runtime(panel_w)), static_cast<uint16_t>(runtime(panel_h)));
+    };
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+    p.peers[sdl] = [] {
+        SDL_Rect from = rect(0, 0, runtime(panel_w), runtime(panel_h)), to = rect(panel_left, panel_top, 0, 0);
+        SDL_BlitSurface(sdl_pattern.get(), &from, sdl_screen.get(), &to);
+    };
+#endif
+    add_pair(p);
+    // Neither peer puts a 4-bit image into an 8-bit screen.
     add_pair({"putimage 133x93 16 colours", [] { grab_pattern(mode_640x480x16); },
               [] { putimage(0, 0, pattern_image.data(), put_copy); }, copy_rows_reference});
 }
@@ -320,7 +530,7 @@ constexpr int16_t strip_left = 44, strip_top = 222, strip_right = 596, strip_bot
 
 void getput_pair() {
     static std::vector<uint8_t> scroll, restore, plain;
-    add_pair({"grab+put 553x25 strip, 100 steps",
+    Pair p{"grab+put 553x25 strip, 100 steps",
               [] {
                   start_mode(mode_640x480x256);
                   for (int x = strip_left; x <= strip_right; ++x) {
@@ -352,7 +562,62 @@ void getput_pair() {
                   }
                   const size_t n = static_cast<size_t>(ww + 1);
                   for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), restore.data() + 6 + y * n, n);
-              }});
+              }};
+    // The peers' strips: the grab goes to a scratch surface of the strip's
+    // size, the last put comes from the grabbed strip (pixman: both with rows
+    // of whole words, 556 bytes apart).
+#ifdef PIXTIMER_BENCH_PIXMAN
+    static std::vector<uint32_t> pixman_scratch_words, pixman_restore_words;
+    static PixmanImage pixman_scratch, pixman_restore;
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+    static SdlSurface sdl_scratch, sdl_restore;
+#endif
+    constexpr int sw = strip_right - strip_left + 1, sh = strip_bottom - strip_top + 1;
+    p.setup = [setup = p.setup] {
+        setup();
+#ifdef PIXTIMER_BENCH_PIXMAN
+        pixman_scratch_words.assign(556 / 4 * sh, 0);
+        pixman_restore_words.assign(556 / 4 * sh, 0);
+        auto* r = reinterpret_cast<uint8_t*>(pixman_restore_words.data());
+        for (int y = 0; y < sh; ++y) std::memcpy(r + y * 556, restore.data() + 6 + y * sw, sw);
+        pixman_scratch = pixman_wrap(reinterpret_cast<uint8_t*>(pixman_scratch_words.data()), sw, sh, 556);
+        pixman_restore = pixman_wrap(r, sw, sh, 556);
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+        sdl_scratch = sdl_wrap(plain.data(), sw, sh, sw);
+        sdl_restore = sdl_wrap(restore.data() + 6, sw, sh, sw);
+#endif
+    };
+#ifdef PIXTIMER_BENCH_PIXMAN
+    p.peers[pixman] = [] {
+        const int rows = runtime(sh);
+        for (int j = 0; j < 100; ++j) {
+            const auto w = static_cast<uint16_t>(runtime(sw) - j), h = static_cast<uint16_t>(rows);
+            pixman_image_composite(PIXMAN_OP_SRC, pixman_screen.get(), nullptr, pixman_scratch.get(),
+                                   static_cast<int16_t>(strip_left + j), strip_top, 0, 0, 0, 0, w, h);
+            pixman_image_composite(PIXMAN_OP_SRC, pixman_scratch.get(), nullptr, pixman_screen.get(), 0, 0, 0, 0,
+                                   strip_left, strip_top, w, h);
+        }
+        pixman_image_composite(PIXMAN_OP_SRC, pixman_restore.get(), nullptr, pixman_screen.get(), 0, 0, 0, 0,
+                               strip_left, strip_top, static_cast<uint16_t>(runtime(sw)), static_cast<uint16_t>(rows));
+    };
+#endif
+#ifdef PIXTIMER_BENCH_SDL
+    p.peers[sdl] = [] {
+        const int rows = runtime(sh);
+        for (int j = 0; j < 100; ++j) {
+            const int w = runtime(sw) - j;
+            SDL_Rect out = rect(strip_left + j, strip_top, w, rows), at = rect(0, 0, 0, 0);
+            SDL_BlitSurface(sdl_screen.get(), &out, sdl_scratch.get(), &at);
+            SDL_Rect back = rect(0, 0, w, rows), to = rect(strip_left, strip_top, 0, 0);
+            SDL_BlitSurface(sdl_scratch.get(), &back, sdl_screen.get(), &to);
+        }
+        SDL_Rect all = rect(0, 0, runtime(sw), rows), to = rect(strip_left, strip_top, 0, 0);
+        SDL_BlitSurface(sdl_restore.get(), &all, sdl_screen.get(), &to);
+    };
+#endif
+    add_pair(p);
 }
 
 // The test screen's background at 1024 x 768: colour 8 around 7 panels.

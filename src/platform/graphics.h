@@ -71,6 +71,15 @@ int16_t fill_from(int16_t x, int16_t y, int16_t stop);
 // the benchmark times one call of each per pixel.
 namespace gfx {
 
+// A pixel as setpixel stores it: a palette index of its own type. A store
+// through uint8_t may alias anything, the drawing state included, so the
+// benchmark's loop of set_colour and setpixel reloaded the state's fields after
+// every pixel (28 instructions a pixel with GCC 12 -O2, 0.47 of a plain store
+// loop); a store of this type cannot alias them and they stay in registers (21
+// instructions, 0.80). Everything else reads and writes the framebuffer as
+// bytes, which may access an object of any type.
+enum class Pixel : uint8_t {};
+
 struct DrawState {
     uint8_t* pixels = nullptr;  // framebuffer of the current graphics mode, or null
     int32_t width = 0;          // pixels across; also the row stride
@@ -105,5 +114,5 @@ inline void setpixel(int16_t x, int16_t y) {
     const int32_t py = y + s.origin_y;
     if (static_cast<uint32_t>(px - s.clip_left) < s.clip_width &&
         static_cast<uint32_t>(py - s.clip_top) < s.clip_height)
-        s.pixels[py * s.width + px] = s.colour;
+        reinterpret_cast<gfx::Pixel*>(s.pixels)[py * s.width + px] = static_cast<gfx::Pixel>(s.colour);
 }

@@ -33,11 +33,14 @@ inline void fill_short(uint8_t* p, uint8_t c, size_t n) {
 }
 
 // Sets n bytes at p to c. Up to 128 bytes: stores from both ends that
-// overlap in the middle, so the only branch is on the size class.
+// overlap in the middle, so the only branch is on the size class. The colour
+// is spread by a 32-bit multiply: spread from the byte, GCC 12 sent it through
+// the stack in the filled ellipse's row loop, and the vector load waited for
+// the byte store (a third of the time of a 14 x 14 circle).
 inline void fill(uint8_t* p, uint8_t c, size_t n) {
 #ifdef __SSE2__
     if (n >= 16) {
-        const __m128i v = _mm_set1_epi8(static_cast<char>(c));
+        const __m128i v = _mm_set1_epi32(static_cast<int>(0x01010101u * c));
         uint8_t* const end = p + n;
         auto put = [v](uint8_t* q) { _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v); };
         if (n <= 32) {
@@ -310,23 +313,8 @@ inline void pack_nibbles(uint8_t* dst, const uint8_t* src, size_t n) {
     if (i < n) dst[i / 2] = static_cast<uint8_t>((src[i] & 0x0F) << 4);
 }
 
-// First index in [from, to) whose byte differs from v (to when none).
-inline int32_t find_other(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
-    int32_t i = from;
-#ifdef __SSE2__
-    const __m128i pv = _mm_set1_epi8(static_cast<char>(v));
-    for (; i + 16 <= to; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, pv)));
-        if (same != 0xFFFFu) return i + __builtin_ctz(~same & 0xFFFFu);
-    }
-#endif
-    while (i < to && row[i] == v) ++i;
-    return i;
-}
-
 // First index in [from, to) whose byte equals v (to when none).
-inline int32_t find_same(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
+inline int32_t find_same_base(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
     int32_t i = from;
 #ifdef __SSE2__
     const __m128i pv = _mm_set1_epi8(static_cast<char>(v));
@@ -337,6 +325,58 @@ inline int32_t find_same(const uint8_t* row, int32_t from, int32_t to, uint8_t v
     }
 #endif
     while (i < to && row[i] != v) ++i;
+    return i;
+}
+
+// 2 * W bytes: W of 0xFF, then W of 0; W bytes from W - k have the first k set,
+// a mask for the first k bytes of a block of W (k in 0..W).
+template <size_t W>
+inline constexpr auto first_bytes_window = [] {
+    struct {
+        uint8_t b[2 * W];
+    } t{};
+    for (size_t i = 0; i < W; ++i) t.b[i] = 0xFF;
+    return t;
+}();
+
+// The run of bytes equal to `old` from `from`, up to the first index in
+// [from, to) whose byte differs (returned; to when none), becomes `now`: read
+// and written in one pass, a block at a time.
+inline int32_t replace_run_base(uint8_t* row, int32_t from, int32_t to, uint8_t old, uint8_t now) {
+    int32_t i = from;
+#ifdef __SSE2__
+    if (to - from >= 16) {
+        const __m128i o = _mm_set1_epi8(static_cast<char>(old)), n = _mm_set1_epi8(static_cast<char>(now));
+        auto load = [row](int32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)); };
+        auto first_other = [o](__m128i x) {  // 16 when none
+            const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, o)));
+            return static_cast<unsigned>(__builtin_ctz(~same));
+        };
+        // The block's first k bytes become now; the rest are written back as they were.
+        auto put_first = [row, n](int32_t at, __m128i x, unsigned k) {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_window<16>.b + 16 - k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at),
+                             _mm_or_si128(_mm_and_si128(m, n), _mm_andnot_si128(m, x)));
+        };
+        // The last block, ending at to, read before any store overlaps it.
+        const int32_t j = to - 16;
+        const __m128i last = load(j);
+        for (; i + 16 <= to; i += 16) {
+            const __m128i x = load(i);
+            const unsigned k = first_other(x);
+            if (k != 16) {
+                put_first(i, x, k);
+                return i + static_cast<int32_t>(k);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), n);
+        }
+        if (i == to) return to;
+        const unsigned k = first_other(last);  // its bytes before i were old, as the loop found
+        put_first(j, last, k);
+        return j + static_cast<int32_t>(k);
+    }
+#endif
+    for (; i < to && row[i] == old; ++i) row[i] = now;
     return i;
 }
 

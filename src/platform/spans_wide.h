@@ -78,6 +78,68 @@ namespace wide {
     }
 }
 
+// Bit i set where byte i of x is v.
+[[GFX_AVX2]] inline uint32_t equal_bytes(__m256i x, __m256i v) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, v)));
+}
+
+// Index of the lowest clear bit: 32 when none.
+inline uint32_t first_clear(uint32_t bits) { return static_cast<uint32_t>(__builtin_ctzll(~uint64_t{bits})); }
+
+// x with its first k bytes from n, stored at p.
+[[GFX_AVX2]] inline void put_first(uint8_t* p, __m256i x, __m256i n, uint32_t k) {
+    put32(p, _mm256_blendv_epi8(x, n, get32(first_bytes_window<32>.b + 32 - k)));
+}
+
+// replace_run_base with 32-byte blocks.
+[[gnu::target("avx2")]] inline int32_t replace_run_avx2(uint8_t* row, int32_t from, int32_t to, uint8_t old,
+                                                         uint8_t now) {
+    if (to - from < 32) return replace_run_base(row, from, to, old, now);
+    const __m256i o = _mm256_set1_epi8(static_cast<char>(old)), n = _mm256_set1_epi8(static_cast<char>(now));
+    // The last block, ending at to, read before any store: read after them it
+    // overlapped the last one and waited for it (a third of the fill's time).
+    const int32_t j = to - 32;
+    const __m256i last = get32(row + j);
+    int32_t i = from;
+    // 64 bytes a step while the run goes on, then the block where it ends.
+    for (; i + 64 <= to; i += 64) {
+        const __m256i a = get32(row + i), b = get32(row + i + 32);
+        if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, o), _mm256_cmpeq_epi8(b, o))) != -1) break;
+        put32(row + i, n), put32(row + i + 32, n);
+    }
+    for (; i + 32 <= to; i += 32) {
+        const __m256i x = get32(row + i);
+        const uint32_t same = equal_bytes(x, o);
+        if (same != ~uint32_t{0}) {
+            // The block's first k bytes become now; the rest are written back as they were.
+            const uint32_t k = first_clear(same);
+            put_first(row + i, x, n, k);
+            return i + static_cast<int32_t>(k);
+        }
+        put32(row + i, n);
+    }
+    if (i == to) return to;
+    // Its bytes before i were old, as the loop found.
+    const uint32_t k = first_clear(equal_bytes(last, o));
+    put_first(row + j, last, n, k);
+    return j + static_cast<int32_t>(k);
+}
+
+// find_same_base with 64 bytes a step.
+[[gnu::target("avx2")]] inline int32_t find_same_avx2(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
+    const __m256i pv = _mm256_set1_epi8(static_cast<char>(v));
+    int32_t i = from;
+    for (; i + 64 <= to; i += 64) {
+        const __m256i a = _mm256_cmpeq_epi8(get32(row + i), pv), b = _mm256_cmpeq_epi8(get32(row + i + 32), pv);
+        if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b)) == 0) {
+            const uint64_t same = static_cast<uint32_t>(_mm256_movemask_epi8(a)) |
+                                  uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(b))} << 32;
+            return i + __builtin_ctzll(same);
+        }
+    }
+    return find_same_base(row, i, to, v);
+}
+
 // 16 bytes of packed pixels to 32 bytes: each byte widened to a word whose low
 // byte is the high nibble and whose high byte is the low nibble.
 template <bool Flip>

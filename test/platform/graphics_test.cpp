@@ -613,6 +613,100 @@ TEST_F(GraphicsTest, FloodFillMatchesABreadthFirstSearchOnNoise) {
     }
 }
 
+// Runs of every length up to 130 (the wide scans' 64- and 32-byte steps, the
+// last block that overlaps the one before, the bytes after it) ending at a
+// pixel of another colour or at the clip edge, in each vector build, in the
+// seed's row and in a row reached from it. The bytes after a run keep their
+// colours.
+TEST_F(GraphicsTest, FloodFillRunsEndExactlyInEveryVectorBuild) {
+    const int y = 20;
+    for (seams::Vectors v : {seams::Vectors::baseline, seams::Vectors::avx2, seams::Vectors::avx512}) {
+        seams::reset();
+        ASSERT_NE(select_mode(mode_640x480x256), 0);
+        if (!seams::use_vectors(v)) continue;
+        for (int n = 1; n <= 130; ++n)
+            for (int x = 100; x < 104; ++x)
+                for (const bool at_edge : {false, true})
+                    for (const int seed : {x, x + n - 1}) {
+                        SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " run " << n << " at "
+                                                        << x << (at_edge ? " to the edge" : " to a border")
+                                                        << " from " << seed);
+                        // Rows y and y + 1: border colour 1 left of the run, the
+                        // run in 0, then colours 2..7 (or 0 past the view's edge).
+                        auto want = [&](int col, int row, bool filled) {
+                            if (row < y || row > y + 1 || col < x - 40) return 0;
+                            if (col < x) return 1;
+                            if (col < x + n) return filled ? 9 : 0;
+                            return at_edge ? 0 : 2 + (col - x - n) % 6;
+                        };
+                        for (int row = y - 1; row <= y + 2; ++row)
+                            for (int col = x - 41; col < x + n + 70; ++col) {
+                                set_colour(static_cast<int16_t>(want(col, row, false)));
+                                setpixel(static_cast<int16_t>(col), static_cast<int16_t>(row));
+                            }
+                        const int right = at_edge ? x + n - 1 : x + n + 69;
+                        set_view(static_cast<int16_t>(x - 40), y, static_cast<int16_t>(right), y + 1);
+                        set_colour(9);
+                        ASSERT_EQ(fill_from(static_cast<int16_t>(seed - (x - 40)), 0, -1), 1);
+                        set_view(0, 0, 639, 479);
+                        for (int row = y - 1; row <= y + 2; ++row)
+                            for (int col = x - 41; col < x + n + 70; ++col)
+                                ASSERT_EQ(seams::pixel(col, row), want(col, row, true)) << col << "," << row;
+                    }
+    }
+}
+
+// --- setpixel -------------------------------------------------------------
+
+// Every pixel of a band around the view, given relative to its origin: exactly
+// those inside the clip rectangle are set, for views inside the screen and cut
+// by each of its edges.
+TEST_F(GraphicsTest, SetpixelStoresExactlyInsideTheClipAtEveryEdge) {
+    const int16_t views[][4] = {{100, 50, 120, 65}, {-10, -7, 12, 9}, {630, 470, 700, 500}, {600, -5, 700, 3},
+                                {-20, 400, 5, 490}, {300, 200, 300, 200}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(testing::Message() << "view " << v[0] << "," << v[1] << " " << v[2] << "," << v[3]);
+        clear(0);
+        set_view(v[0], v[1], v[2], v[3]);
+        set_colour(7);
+        for (int y = -4; y <= v[3] - v[1] + 4; ++y)
+            for (int x = -4; x <= v[2] - v[0] + 4; ++x) setpixel(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        Pixels expected;
+        for (int y = std::max<int>(v[1], 0); y <= std::min<int>(v[3], 479); ++y)
+            for (int x = std::max<int>(v[0], 0); x <= std::min<int>(v[2], 639); ++x) expected.insert({x, y});
+        EXPECT_EQ(lit(), expected);
+    }
+    // Far outside in every direction, through the 16-bit coordinates' ends.
+    clear(0);
+    set_view(10, 10, 20, 20);
+    set_colour(7);
+    for (const int16_t far : {int16_t{-32768}, int16_t{-11}, int16_t{11}, int16_t{32767}}) {
+        setpixel(far, 5);
+        setpixel(5, far);
+        setpixel(far, far);
+    }
+    EXPECT_TRUE(lit().empty());
+}
+
+TEST_F(GraphicsTest, SetpixelStoresTheColourMaskedToTheMode) {
+    struct Case {
+        int16_t mode, colour;
+        int want;
+    };
+    const Case cases[] = {{mode_640x480x16, 16, 0},    {mode_640x480x16, 255, 15},  {mode_640x480x16, -1, 15},
+                          {mode_640x480x16, 0x1A, 10}, {mode_640x480x256, 255, 255}, {mode_640x480x256, 256, 0},
+                          {mode_640x480x256, -1, 255}, {mode_640x480x256, 0x1A5, 0xA5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " colour " << c.colour);
+        ASSERT_NE(select_mode(c.mode), 0);
+        set_view(3, 4, 50, 50);
+        set_colour(c.colour);
+        setpixel(2, 1);
+        EXPECT_EQ(seams::pixel(5, 5), c.want);
+        EXPECT_EQ(lit().size(), c.want != 0 ? 1u : 0u);
+    }
+}
+
 // --- colour ---------------------------------------------------------------
 
 TEST_F(GraphicsTest, SetColourMasksToTheModesColours) {
