@@ -142,7 +142,7 @@ void add_pair(const Pair& p) {
     benchmark::RegisterBenchmark(p.name.c_str(),
                                  [p](benchmark::State& st) {
                                      p.setup();
-                                     for (int q = 0; q < peer_count; ++q)
+                                     for (size_t q = 0; q < peer_count; ++q)
                                          if (p.peers[q]) check_peer(p, static_cast<Peer>(q));
                                      time_calls(p.ours, 3);  // warm the caches
                                      const double once = std::max(time_calls(p.ours, 3), 0.001);
@@ -157,7 +157,7 @@ void add_pair(const Pair& p) {
                                          ours = std::min(ours, a);
                                          reference = std::min(reference, b);
                                          spent += a + b;
-                                         for (int q = 0; q < peer_count; ++q) {
+                                         for (size_t q = 0; q < peer_count; ++q) {
                                              if (!p.peers[q]) continue;
                                              const double c = time_calls(p.peers[q], k);
                                              peer[q] = std::min(peer[q], c);
@@ -168,7 +168,7 @@ void add_pair(const Pair& p) {
                                      st.counters["ours_us"] = ours;
                                      st.counters["ref_us"] = reference;
                                      st.counters["ref/ours"] = reference / ours;
-                                     for (int q = 0; q < peer_count; ++q) {
+                                     for (size_t q = 0; q < peer_count; ++q) {
                                          if (!p.peers[q]) continue;
                                          st.counters[std::string(peer_names[q]) + "_us"] = peer[q];
                                          st.counters[std::string(peer_names[q]) + "/ours"] = peer[q] / ours;
@@ -190,7 +190,7 @@ public:
             Times& t = best_[r.run_name.function_name];
             t.ours = std::min(t.ours, ours->second.value);  // the best repetition of each
             t.reference = std::min(t.reference, ref->second.value);
-            for (int q = 0; q < peer_count; ++q) {
+            for (size_t q = 0; q < peer_count; ++q) {
                 const auto peer = r.counters.find(std::string(peer_names[q]) + "_us");
                 if (peer != r.counters.end()) t.peer[q] = std::min(t.peer[q], peer->second.value);
             }
@@ -207,7 +207,7 @@ public:
             if (it == best_.end()) continue;
             const Times& t = it->second;
             std::printf("%-34s %10.3f %10.3f %8.2f", n.c_str(), t.ours, t.reference, t.reference / t.ours);
-            for (int q = 0; q < peer_count; ++q) {
+            for (size_t q = 0; q < peer_count; ++q) {
                 if (t.peer[q] < 1e300) {
                     std::printf(" %16.3f %16.2f", t.peer[q], t.peer[q] / t.ours);
                 } else {
@@ -218,7 +218,7 @@ public:
             std::printf("\n");
         }
         if (cannot) std::printf("-: no call of the peer does this operation (bench/README.md)\n");
-        for (int q = 0; q < peer_count; ++q)
+        for (size_t q = 0; q < peer_count; ++q)
             if (!peer_built[q])
                 std::printf("%s: not installed when this benchmark was built, its rows skipped\n", peer_names[q]);
     }
@@ -318,8 +318,8 @@ void filled_rectangle_pair() {
            [] {
                const uint8_t c = random_colours()[k++ & 255];
                const int32_t w = runtime(panel_w), h = runtime(panel_h);
-               uint8_t* p = screen() + panel_top * stride() + panel_left;
-               for (int32_t y = 0; y < h; ++y, p += stride()) std::memset(p, c, static_cast<size_t>(w));
+               uint8_t* row = screen() + panel_top * stride() + panel_left;
+               for (int32_t y = 0; y < h; ++y, row += stride()) std::memset(row, c, static_cast<size_t>(w));
            }};
     p.counter = &k;
 #ifdef PIXTIMER_BENCH_PIXMAN
@@ -436,7 +436,7 @@ void ellipse_pair() {
                   const int r = k++ & 63;
                   for (int i = 0; i < 10; ++i)
                       for (int j = 0; j < 8; ++j) {
-                          set_colour(colours[8 * i + r + j]);
+                          set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
                           ellipse(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
                                   static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
                       }
@@ -447,7 +447,7 @@ void ellipse_pair() {
                   const int32_t s = runtime(cell);
                   for (int i = 0; i < 10; ++i)
                       for (int j = 0; j < 8; ++j) {
-                          const uint8_t c = colours[8 * i + r + j];
+                          const uint8_t c = colours[static_cast<size_t>(8 * i + r + j)];
                           uint8_t* p = screen() + (grid_top + j * s) * stride() + grid_left + i * s;
                           for (const auto& [first, n] : spans) {
                               gfx::spans::fill(p + first, c, static_cast<size_t>(n));
@@ -464,7 +464,7 @@ void setpixel_pair() {
                   int k = 0;
                   for (int16_t x = panel_left; x < panel_left + panel_w; ++x)
                       for (int16_t y = panel_top; y < panel_top + panel_h; ++y) {
-                          set_colour(colours[k]);
+                          set_colour(colours[static_cast<size_t>(k)]);
                           setpixel(x, y);
                           if (++k > 500) k = 0;
                       }
@@ -476,7 +476,7 @@ void setpixel_pair() {
                   int k = 0;
                   for (int32_t x = 0; x < w; ++x)
                       for (int32_t y = 0; y < h; ++y) {
-                          base[y * stride() + x] = colours[k];
+                          base[y * stride() + x] = colours[static_cast<size_t>(k)];
                           if (++k > 500) k = 0;
                       }
               }});
@@ -557,11 +557,11 @@ void getput_pair() {
                   uint8_t* base = screen() + strip_top * stride() + strip_left;
                   for (int32_t j = 0; j < 100; ++j) {
                       const size_t n = static_cast<size_t>(ww - j + 1);
-                      for (int32_t y = 0; y < rows; ++y) std::memcpy(plain.data() + y * n, base + y * stride() + j, n);
-                      for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), plain.data() + y * n, n);
+                      for (int32_t y = 0; y < rows; ++y) std::memcpy(plain.data() + static_cast<size_t>(y) * n, base + y * stride() + j, n);
+                      for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), plain.data() + static_cast<size_t>(y) * n, n);
                   }
                   const size_t n = static_cast<size_t>(ww + 1);
-                  for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), restore.data() + 6 + y * n, n);
+                  for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), restore.data() + 6 + static_cast<size_t>(y) * n, n);
               }};
     // The peers' strips: the grab goes to a scratch surface of the strip's
     // size, the last put comes from the grabbed strip (pixman: both with rows

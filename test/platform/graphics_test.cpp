@@ -492,7 +492,7 @@ void paint(int x, int y, const std::vector<std::string>& rows) {
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c) {
             set_colour(rows[r][c] == '.' ? 0 : rows[r][c] - '0');
-            setpixel(static_cast<int16_t>(x + c), static_cast<int16_t>(y + r));
+            setpixel(static_cast<int16_t>(x + static_cast<int>(c)), static_cast<int16_t>(y + static_cast<int>(r)));
         }
 }
 
@@ -573,22 +573,22 @@ TEST_F(GraphicsTest, FloodFillMatchesABreadthFirstSearchOnNoise) {
         for (int trial = 0; trial < 4; ++trial) {
             SCOPED_TRACE(testing::Message() << density << " " << trial);
             clear(0);
-            std::vector<uint8_t> grid(w * h);
+            std::vector<uint8_t> grid(static_cast<size_t>(w * h));
             for (int i = 0; i < w * h; ++i) {
                 seed = seed * 1103515245u + 12345u;
-                grid[i] = static_cast<int>((seed >> 16) % 100) < density ? 1 : 0;
+                grid[static_cast<size_t>(i)] = static_cast<int>((seed >> 16) % 100) < density ? 1 : 0;
             }
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    set_colour(grid[y * w + x]);
+                    set_colour(grid[static_cast<size_t>(y * w + x)]);
                     setpixel(static_cast<int16_t>(ox + x), static_cast<int16_t>(oy + y));
                 }
             const int sx = (trial * 17) % w, sy = (trial * 11) % h;
-            const uint8_t old = grid[sy * w + sx];
+            const uint8_t old = grid[static_cast<size_t>(sy * w + sx)];
             // Reference: BFS in the view only.
             std::vector<int> todo{sy * w + sx};
             std::vector<uint8_t> expected = grid;
-            expected[sy * w + sx] = 9;
+            expected[static_cast<size_t>(sy * w + sx)] = 9;
             while (!todo.empty()) {
                 const int i = todo.back();
                 todo.pop_back();
@@ -597,7 +597,7 @@ TEST_F(GraphicsTest, FloodFillMatchesABreadthFirstSearchOnNoise) {
                 for (int k = 0; k < 4; ++k) {
                     if (nx[k] < 0 || nx[k] >= w || ny[k] < 0 || ny[k] >= h) continue;
                     const int j = ny[k] * w + nx[k];
-                    if (expected[j] == old) expected[j] = 9, todo.push_back(j);
+                    if (expected[static_cast<size_t>(j)] == old) expected[static_cast<size_t>(j)] = 9, todo.push_back(j);
                 }
             }
             set_view(ox, oy, ox + w - 1, oy + h - 1);
@@ -606,7 +606,7 @@ TEST_F(GraphicsTest, FloodFillMatchesABreadthFirstSearchOnNoise) {
             set_view(0, 0, 639, 479);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    ASSERT_EQ(seams::pixel(ox + x, oy + y), expected[y * w + x]) << x << "," << y;
+                    ASSERT_EQ(seams::pixel(ox + x, oy + y), expected[static_cast<size_t>(y * w + x)]) << x << "," << y;
             EXPECT_EQ(seams::pixel(ox - 1, oy), 0);
             EXPECT_EQ(seams::pixel(ox + w, oy + h - 1), 0);
         }
