@@ -2,6 +2,10 @@
 # run every test), make bench (the micro-benchmarks, release build). Each first
 # installs the Debian packages it needs and this machine lacks (packages/).
 #
+# make install (the programs and their manual pages into PREFIX, default
+# /usr/local, under DESTDIR when given) and make package (the Debian package,
+# in build/release).
+#
 # PRESET=release|debug|asan|tsan|fuzz, WERROR=1 for warnings as errors, ARGS="S 1 E 0"
 # for the benchmark's command line, CMAKE_FLAGS for more configure options,
 # NO_INSTALL=1 to leave the packages alone.
@@ -10,6 +14,8 @@ WERROR ?=
 ARGS ?=
 CMAKE_FLAGS ?=
 NO_INSTALL ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 # The configure presets of CMakePresets.json (a test keeps the two alike).
 PRESETS := release debug asan tsan fuzz
@@ -36,7 +42,7 @@ cmake --preset $(1) $(WERROR_FLAG) $(2) $(CMAKE_FLAGS) || { rc=$$?; rm -f build/
 endef
 OPTIONAL := -DPIXTIMER_REQUIRE_TESTS=OFF -DPIXTIMER_REQUIRE_BENCH=OFF
 
-.PHONY: all configure build run test bench format clean
+.PHONY: all configure build run test bench install package format clean
 
 all: build
 
@@ -66,6 +72,22 @@ bench:
 	$(call configure,release,-DPIXTIMER_REQUIRE_TESTS=OFF -DPIXTIMER_REQUIRE_BENCH=ON)
 	cmake --build --preset release --target pixtimer_bench
 	./build/release/bench/pixtimer_bench
+
+# The programs, their manual pages and documents; nothing of the tests. A
+# directory that cannot be written ends with cmake's own error.
+install:
+	$(call install,run)
+	$(call configure,$(PRESET),$(OPTIONAL) -DCMAKE_INSTALL_PREFIX=$(PREFIX))
+	cmake --build --preset $(PRESET) --target programs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# The Debian package of the release build, its dependencies worked out from
+# the libraries the programs link.
+package:
+	$(call install,run package)
+	$(call configure,release,$(OPTIONAL))
+	cmake --build --preset release --target programs
+	cd build/release && cpack -G DEB
 
 # clang-format -i over every C++ source outside build/ and the dot folders.
 format:

@@ -36,10 +36,9 @@
 
 namespace {
 
-// How long the display thread sleeps in SDL's event wait before it looks for
-// a new frame or request. The drawing thread never calls SDL (a wake-up event
-// pushed from it raced the window's teardown inside Xlib), so show and hide
-// wait up to this long for their answer.
+// How long the display thread sleeps between looks at its events, frames and
+// requests. The drawing thread never calls SDL, so show and hide wait up to
+// this long for their answer.
 constexpr Uint32 wait_slice_ms = 10;
 
 bool named(const char* variable) {
@@ -327,15 +326,16 @@ private:
         watch_x_errors();
 
         for (;;) {
+            // Polled, not waited for: SDL's wait sends itself a wake-up event
+            // through a second X connection, which raced the window's
+            // teardown (BadWindow from X_SendEvent after the run).
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_slice_ms))) {
-                handle(event);
-                while (SDL_PollEvent(&event)) handle(event);
-            }
+            while (SDL_PollEvent(&event)) handle(event);
             if (lost_.load()) break;
             if (!serve_request()) break;
             take_frame();
             if (dirty_) render();
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait_slice_ms));
         }
         if (lost_.load()) {
             // The window is gone from under SDL: its teardown would only

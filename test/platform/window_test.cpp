@@ -637,7 +637,7 @@ TEST_F(WindowProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
     const unsigned long w256 = window("PIXTIMER 640 x 480 x 256", program);
     ASSERT_NE(w256, 0u) << program.output();
     x_.press_close(w256);
-    EXPECT_EQ(program.wait(), 130);
+    EXPECT_EQ(program.wait(), 130) << program.output();
     const std::string out = program.output();
     EXPECT_NE(out.find("Pixels 640 x 480 x 16"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.size() - std::strlen(" Window closed: run stopped\n")), " Window closed: run stopped\n");
