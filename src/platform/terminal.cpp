@@ -48,14 +48,19 @@ constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 
 struct sigaction previous[65];
 
-void put_back_and_raise(int sig) {
-    restore();
-    sigaction(sig, &previous[sig], nullptr);
+// Raises the signal now, even from inside its own handler.
+void raise_unblocked(int sig) {
     sigset_t just;
     sigemptyset(&just);
     sigaddset(&just, sig);
     sigprocmask(SIG_UNBLOCK, &just, nullptr);
     raise(sig);
+}
+
+void put_back_and_raise(int sig) {
+    restore();
+    sigaction(sig, &previous[sig], nullptr);
+    raise_unblocked(sig);
 }
 
 void on_stop_signal(int sig) {
@@ -71,13 +76,7 @@ void on_fault(int sig, siginfo_t* info, void*) {
     sigaction(sig, &previous[sig], nullptr);
     // A fault raised by an instruction comes again on return, now to the
     // previous action; one sent by another process is raised again here.
-    if (info == nullptr || info->si_code <= 0) {
-        sigset_t just;
-        sigemptyset(&just);
-        sigaddset(&just, sig);
-        sigprocmask(SIG_UNBLOCK, &just, nullptr);
-        raise(sig);
-    }
+    if (info == nullptr || info->si_code <= 0) raise_unblocked(sig);
 }
 
 void on_terminal_stop(int) {
@@ -85,11 +84,7 @@ void on_terminal_stop(int) {
     const bool was_raw = raw_active != 0;
     restore();
     signal(SIGTSTP, SIG_DFL);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
-    raise(SIGTSTP);
+    raise_unblocked(SIGTSTP);
     // Continued: make the program's changes again.
     struct sigaction again {};
     again.sa_handler = on_terminal_stop;
@@ -192,11 +187,7 @@ const char* signal_name(int sig) {
 void die_by_signal(int sig) {
     restore();
     signal(sig, SIG_DFL);
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, sig);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
-    raise(sig);
+    raise_unblocked(sig);
     _exit(128 + sig);  // a signal whose default is not to end the process
 }
 

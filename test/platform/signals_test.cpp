@@ -144,6 +144,12 @@ void expect_same_modes(const termios& before, const termios& after) {
     EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool sanitizer_takes_faults = true;
+#else
+constexpr bool sanitizer_takes_faults = false;
+#endif
+
 // The help screen's key wait: the first key wait of a run that is given a
 // bad parameter, in raw mode at once.
 constexpr const char* waits_for_a_key = "S x";
@@ -155,7 +161,14 @@ TEST(Signals, EverySignalThatEndsTheProgramLeavesTheTerminalAsItWas) {
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(program.eventually([&] { return program.raw(); })) << "never reached the key wait";
         kill(program.job(), sig);
-        EXPECT_EQ(program.wait(), 128 + sig) << "not ended by the signal";
+        const int code = program.wait();
+        // Under AddressSanitizer a fault goes on to the sanitizer's own handler
+        // (as the program hands it on), which reports and exits with 1.
+        if (sanitizer_takes_faults && sig == SIGSEGV) {
+            EXPECT_EQ(code, 1);
+        } else {
+            EXPECT_EQ(code, 128 + sig) << "not ended by the signal";
+        }
         expect_same_modes(program.initial(), program.modes());
     }
 }
