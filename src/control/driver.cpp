@@ -12,6 +12,7 @@
 #include "results_log.h"
 #include "run_settings.h"
 #include "runtime.h"
+#include "status.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ private:
     void run_passes(const Resolution& r, int16_t mode, const char* failure, bool colours256) {
         for (int32_t pass = 0; pass < settings_.passes; ++pass) {
             service_display();  // a stop asked for between modes ends the run here
+            status_set_pass(pass + 1, settings_.passes);
             const ModePresets presets{batch_presets(r.width), colours256};
             if (select_mode(mode) == 0) {
                 console_print("%s\n", failure);
@@ -68,6 +70,12 @@ private:
 void make_date_stamp(char date_stamp[26]) { calendar_ctime(date_stamp); }
 
 int pixtimer_main(int argc, char** argv) {
+    // A display the user named that cannot run here ends the program before
+    // it starts.
+    if (const char* problem = display_choice_problem()) {
+        console_print("%s\n", problem);
+        exit_program(1);
+    }
     try {
         char date_stamp[26] = {};
         make_date_stamp(date_stamp);

@@ -60,6 +60,8 @@ uint32_t clock_ms() {
     return real_ms();
 }
 
+uint32_t clock_peek_ms() { return real_ms(); }
+
 void sleep_seconds(int32_t n) {
     if (n > 0) wait_real_ms(static_cast<uint32_t>(n) * 1000u);
 }

@@ -11,6 +11,7 @@
 #include "restart.h"
 #include "runtime.h"
 #include "spans.h"
+#include "status.h"
 
 namespace seams {
 
@@ -62,6 +63,7 @@ void reset() {
     calls() = Calls{};
     reset_random15();
     reset_keyboard();
+    status_reset();
     replace_display(make_headless_display());
     gfx::reset_adapter();
     gfx::spans::isa = gfx::spans::best_isa();
@@ -137,6 +139,10 @@ uint32_t wrap_clock_ms() {
     service_display();
     return state.virtual_now += state.clock_step;
 }
+
+uint32_t real_clock_peek_ms() __asm__("__real__Z13clock_peek_msv");
+uint32_t wrap_clock_peek_ms() __asm__("__wrap__Z13clock_peek_msv");
+uint32_t wrap_clock_peek_ms() { return state.virtual_clock ? state.virtual_now : real_clock_peek_ms(); }
 
 void real_sleep_seconds(int32_t n) __asm__("__real__Z13sleep_secondsi");
 void wrap_sleep_seconds(int32_t n) __asm__("__wrap__Z13sleep_secondsi");
