@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -190,7 +191,32 @@ public:
 
     bool close_requested() override { return close_.load(std::memory_order_relaxed); }
 
+    // The run's status after the mode in the window's title, at most once a
+    // second; the display thread sets it (retitle).
+    void set_status(const DisplayStatus& status) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - titled_at_ < std::chrono::seconds(1)) return;
+        titled_at_ = now;
+        std::string title = status_title(status);
+        std::lock_guard lock(mutex_);
+        if (title != title_) title_ = std::move(title), title_waiting_ = true;
+    }
+
 private:
+    void retitle() {
+        std::string title;
+        {
+            std::lock_guard lock(mutex_);
+            if (!title_waiting_) return;
+            title_waiting_ = false;
+            title = title_;
+        }
+        if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+    }
+    std::string title_;  // under mutex_
+    bool title_waiting_ = false;  // under mutex_
+    std::chrono::steady_clock::time_point titled_at_{};  // drawing thread only
+
     struct Request {
         enum Kind { none, show, hide } kind = none;
         int width = 0;
@@ -271,6 +297,7 @@ private:
             }
             if (!serve_request()) break;
             take_frame();
+            retitle();
             if (dirty_) render();
         }
         destroy_window();
