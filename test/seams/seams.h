@@ -63,6 +63,9 @@ const std::vector<Wait>& waits();
 // Called at every wait, before it returns (a test can look at the screen).
 void on_wait(std::function<void(const Wait&)> hook);
 
+// Called at every clock_ms reading, before the clock moves on.
+void on_clock_reading(std::function<void()> hook);
+
 // Called at every select_mode, before the mode is set.
 void on_select_mode(std::function<void(int16_t mode)> hook);
 
