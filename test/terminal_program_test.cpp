@@ -125,7 +125,7 @@ public:
     void keys(const std::string& keys) { tmux("send-keys -t run " + keys); }
 
     std::string text() { return tmux("capture-pane -p -t run"); }
-    std::string escapes() { return tmux("capture-pane -p -e -t run"); }
+    std::string escapes() { return tmux("capture-pane -p -e -N -t run"); }
     std::string format(const std::string& f) {
         std::string value = tmux("display-message -p -t run '" + f + "'");
         while (!value.empty() && value.back() == '\n') value.pop_back();

@@ -480,36 +480,47 @@ private:
     }
 
     // Symbols: the screen sampled at samples_per_cell points per cell each
-    // way, drawn by chafa, and only the rows that changed written.
+    // way and drawn by chafa one row of cells at a time; a row whose screen
+    // rows did not change since the last picture is neither drawn nor written
+    // again (a timed test changes one panel).
     void picture_symbols(const Layout& layout, std::string* out) {
-        ChafaCanvas* canvas = canvas_for(layout.columns, layout.rows, false, 0, 0);
+        ChafaCanvas* canvas = canvas_for(layout.columns, 1, false, 0, 0);
         const int sw = layout.columns * samples_per_cell, sh = layout.rows * samples_per_cell;
+        const size_t width = static_cast<size_t>(front_.width);
+        const bool same_screen =
+            drawn_.width == front_.width && drawn_.height == front_.height && drawn_.palette == front_.palette;
         const auto palette = rgba_palette();
         xs_.resize(static_cast<size_t>(sw));
         for (int x = 0; x < sw; ++x) xs_[static_cast<size_t>(x)] = sample_at(x, sw, front_.width);
-        rgba_.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh));
-        for (int y = 0; y < sh; ++y) {
-            const uint8_t* row =
-                front_.pixels.data() + static_cast<size_t>(sample_at(y, sh, front_.height)) * static_cast<size_t>(front_.width);
-            uint32_t* to = rgba_.data() + static_cast<size_t>(y) * static_cast<size_t>(sw);
-            for (int x = 0; x < sw; ++x) to[x] = palette[row[xs_[static_cast<size_t>(x)]]];
-        }
-        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(rgba_.data()),
-                                     sw, sh, sw * 4);
-        GString* text = chafa_canvas_print(canvas, term_info_);
-        std::string_view all(text->str, text->len);
+        rgba_.resize(static_cast<size_t>(sw) * samples_per_cell);
         rows_text_.resize(static_cast<size_t>(layout.rows));
-        for (size_t r = 0; r < rows_text_.size() && !all.empty(); ++r) {
-            const size_t end = all.find('\n');
-            const std::string_view row = all.substr(0, end);
-            if (row != rows_text_[r]) {
-                *out += cursor_to(layout.top + static_cast<int>(r), layout.left);
-                out->append(row);
-                rows_text_[r].assign(row);
+        for (int r = 0; r < layout.rows; ++r) {
+            std::string& drawn_row = rows_text_[static_cast<size_t>(r)];
+            const uint8_t* from[samples_per_cell];
+            bool changed = !same_screen || drawn_row.empty();
+            for (int k = 0; k < samples_per_cell; ++k) {
+                const size_t y = static_cast<size_t>(sample_at(r * samples_per_cell + k, sh, front_.height));
+                from[k] = front_.pixels.data() + y * width;
+                if (!changed && std::memcmp(from[k], drawn_.pixels.data() + y * width, width) != 0) changed = true;
             }
-            all = end == std::string_view::npos ? std::string_view{} : all.substr(end + 1);
+            if (!changed) continue;
+            for (int k = 0; k < samples_per_cell; ++k) {
+                uint32_t* to = rgba_.data() + static_cast<size_t>(k) * static_cast<size_t>(sw);
+                for (int x = 0; x < sw; ++x) to[x] = palette[from[k][xs_[static_cast<size_t>(x)]]];
+            }
+            chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                         reinterpret_cast<const guint8*>(rgba_.data()), sw, samples_per_cell, sw * 4);
+            GString* text = chafa_canvas_print(canvas, term_info_);
+            std::string_view row(text->str, text->len);
+            if (!row.empty() && row.back() == '\n') row.remove_suffix(1);
+            if (row != drawn_row) {
+                *out += cursor_to(layout.top + r, layout.left);
+                out->append(row);
+                drawn_row.assign(row);
+            }
+            g_string_free(text, TRUE);
         }
-        g_string_free(text, TRUE);
+        drawn_ = front_;
     }
 
     // Sixel or kitty graphics: chafa scales the screen into the cells' pixels;
@@ -559,7 +570,7 @@ private:
 
     // Display thread only:
     Frame front_;
-    Frame drawn_;  // the last screen sent as pixel graphics
+    Frame drawn_;  // the screen of the last picture
     int mode_width_ = 0;
     int mode_height_ = 0;
     bool full_ = false;
