@@ -220,7 +220,11 @@ public:
     TerminalDisplay(int out, const Capabilities& caps) : out_(out), caps_(caps) {
         // One thread: chafa's own workers would run beside the timed loop.
         chafa_set_n_threads(1);
+        // Every sequence chafa knows; the colours and graphics in use are ours to choose.
         term_info_ = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+        // No answers from kitty: they would reach the key waits as keys.
+        chafa_term_info_set_seq(term_info_, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1,
+                                "\x1b_Ga=T,q=2,f=%1,s=%2,v=%3,c=%4,r=%5,m=1\x1b\\", nullptr);
         symbols_ = chafa_symbol_map_new();
         switch (caps_.symbols) {
             case Symbols::half: chafa_symbol_map_add_by_tags(symbols_, CHAFA_SYMBOL_TAG_VHALF); break;
@@ -317,9 +321,11 @@ private:
     void run() {
         // The program's signal handlers run on the drawing thread, which the
         // run's stop and the terminal's restore belong to.
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        // Faults stay with the thread that makes them.
+        sigset_t others;
+        sigfillset(&others);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&others, fault);
+        pthread_sigmask(SIG_BLOCK, &others, nullptr);
 
         std::unique_lock lock(mutex_);
         for (;;) {
