@@ -231,7 +231,8 @@ void BM_TerminalTimedTests(benchmark::State& state) {
 
 BENCHMARK(BM_TerminalTimedTests)
     ->ArgNames({"mode", "terminal"})
-    ->ArgsProduct({{mode_640x480x16, mode_1024x768x256}, {1, 0}})
+    ->ArgsProduct({{mode_640x480x16, mode_640x480x256, mode_1024x768x256}, {1}})
+    ->Args({mode_640x480x16, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The cost of the terminal display on the measured rates: runs the real program
-# headless and with the terminal display in a tmux pane of 160 x 50 cells (a
-# tmux server of its own) in turn, with the same settings, and compares the
-# median rate of each test and mode.
+# in tmux panes of 160 x 50 cells (a tmux server of its own), headless
+# (PIXTIMER_DISPLAY=none) and with the terminal display in turn, with the same
+# settings, and compares the median rate of each test and mode. Both kinds run
+# in a pane alike, so only the display differs.
 #
 #   bench/terminal_cost.sh [program] [runs] [program arguments...]
 #   bench/terminal_cost.sh build/release/pixtimer 5 S 2 E 0
@@ -23,15 +24,12 @@ run() {
     local kind=$1
     local dir="$work/$kind.$2"
     mkdir "$dir"
-    if [ "$kind" = terminal ]; then
-        printf '%q ' env -u DISPLAY -u WAYLAND_DISPLAY PIXTIMER_DISPLAY=terminal COLORTERM=truecolor \
-            "$program" "${args[@]}" > "$dir/command"
-        "${tmux_[@]}" new-session -d -x 160 -y 50 -s "run$2" \
-            "cd '$dir' && sh ./command; touch done"
-        while [ ! -e "$dir/done" ]; do sleep 0.2; done
-    else
-        (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY PIXTIMER_DISPLAY=none "$program" "${args[@]}" < /dev/null > out.txt)
-    fi
+    local display=none
+    [ "$kind" = terminal ] && display=terminal
+    printf '%q ' env -u DISPLAY -u WAYLAND_DISPLAY PIXTIMER_DISPLAY=$display COLORTERM=truecolor \
+        "$program" "${args[@]}" > "$dir/command"
+    "${tmux_[@]}" new-session -d -x 160 -y 50 -s "$kind$2" "cd '$dir' && sh ./command; touch done"
+    while [ ! -e "$dir/done" ]; do sleep 0.2; done
     tr -d '\r' < "$dir/VideoLOG.txt" | awk -v kind="$kind" 'NF == 9 && $1 ~ /^[0-9]+$/ { print kind, $0 }'
 }
 

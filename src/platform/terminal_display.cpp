@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,12 +63,13 @@ bool write_all(int fd, const char* bytes, size_t size) {
 bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); }
 
 // Standard input is the terminal standard output writes to, so the answers
-// to what is asked on one come on the other.
+// to what is asked on one come on the other; and the program runs in its
+// foreground (in the background, changing its modes would stop the program).
 bool input_is_output_terminal() {
     struct stat in {}, out {};
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
     if (fstat(STDIN_FILENO, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0) return false;
-    return in.st_rdev == out.st_rdev;
+    return in.st_rdev == out.st_rdev && tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
 }  // namespace
@@ -326,6 +328,8 @@ private:
         sigfillset(&others);
         for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&others, fault);
         pthread_sigmask(SIG_BLOCK, &others, nullptr);
+        // When the cores are short, the timed loop goes first.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
 
         std::unique_lock lock(mutex_);
         for (;;) {

@@ -134,10 +134,13 @@ public:
     int master() const { return master_; }
     int slave() const { return slave_; }
 
-    void resize(int columns, int rows) {
+    // The size in cells, and in pixels when the terminal tells them.
+    void resize(int columns, int rows, int cell_width = 0, int cell_height = 0) {
         winsize ws{};
         ws.ws_col = static_cast<unsigned short>(columns);
         ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_xpixel = static_cast<unsigned short>(columns * cell_width);
+        ws.ws_ypixel = static_cast<unsigned short>(rows * cell_height);
         ioctl(slave_, TIOCSWINSZ, &ws);
     }
 
@@ -322,6 +325,48 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
     display->present(screen.pixels.data(), 640, 480, screen.palette);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(pty.out(), all) << "written to the terminal after hide";
+}
+
+}  // namespace
+
+namespace {
+
+// Sixel and kitty graphics where the terminal has them and tells its cells'
+// size in pixels (without it a picture could run off the screen: symbols);
+// kitty's images go with the alternate screen.
+TEST(TerminalDisplay, PixelGraphicsNeedTheCellsSizeInPixels) {
+    const struct {
+        const char* name;
+        Graphics graphics;
+        int cell_width, cell_height;
+        const char* picture;  // what the picture starts with
+        const char* hidden;   // what hide writes before leaving
+    } cases[] = {
+        {"sixel", Graphics::sixel, 10, 20, "\x1bP", "\x18\x1b[0m"},
+        {"kitty", Graphics::kitty, 10, 20, "\x1b_Ga=T,q=2,f=32,", "\x18\x1b_Ga=d,q=2\x1b\\"},
+        {"sixel, no pixel size", Graphics::sixel, 0, 0, "\x1b[0m\x1b[", "\x18\x1b[0m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty(100, 30);
+        ASSERT_TRUE(pty.ok());
+        pty.resize(100, 30, c.cell_width, c.cell_height);
+        pty.start_reading();
+        Capabilities caps;
+        caps.colours = Colours::truecolor;
+        caps.graphics = c.graphics;
+        std::unique_ptr<Display> display = make_display(pty.slave(), caps);
+        Screen screen;
+        ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
+        display->set_status(ellipse_status());
+        display->present(screen.pixels.data(), 640, 480, screen.palette);
+        const size_t status = pty.wait_for("Ellipse  3.2 / 10 s");
+        ASSERT_NE(status, std::string::npos) << pty.out();
+        EXPECT_NE(pty.out().substr(0, status).find(std::string("\x1b[1;12H") + c.picture), std::string::npos)
+            << "no picture at the top left cell of its place";
+        display->hide();
+        EXPECT_NE(pty.wait_for(std::string(c.hidden), status), std::string::npos);
+    }
 }
 
 }  // namespace
