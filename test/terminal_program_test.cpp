@@ -16,7 +16,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -489,9 +488,25 @@ TEST_F(TerminalProgram, SmallPaneShowsTheStatusLineAlone) {
     EXPECT_TRUE(pane.screen_as_before());
 }
 
-// The rates and the date masked: what differs from run to run.
+// The rates masked (each number with a decimal point, and the spaces that pad
+// it to its width, become #): what differs from run to run.
 std::string masked(const std::string& console) {
-    return std::regex_replace(console, std::regex("[0-9]+\\.[0-9]+"), "#");
+    std::string out;
+    for (size_t i = 0; i < console.size();) {
+        size_t end = i;
+        while (end < console.size() && std::isdigit(static_cast<unsigned char>(console[end]))) ++end;
+        if (end > i && end + 1 < console.size() && console[end] == '.' &&
+            std::isdigit(static_cast<unsigned char>(console[end + 1]))) {
+            for (++end; end < console.size() && std::isdigit(static_cast<unsigned char>(console[end]));) ++end;
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out += '#';
+        } else {
+            out.append(console, i, end > i ? end - i : 1);
+            if (end == i) end = i + 1;
+        }
+        i = end;
+    }
+    return out;
 }
 
 // Output to a file with a terminal at hand: the console bytes are those of a
