@@ -1,4 +1,4 @@
-// The real program with the terminal display: in tmux panes of a fixed size (a private tmux server), on a silent pseudo-terminal, and with its output piped.
+// The real program with the terminal display: in tmux panes of a fixed size, on a silent pseudo-terminal, piped.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -138,6 +138,17 @@ public:
         for (const std::string& row : lines_of(text()))
             if (row.rfind(start, 0) == 0) return row;
         return std::nullopt;
+    }
+
+    // The end-of-pass key wait of 640 x 480 x 16: after the last test, the
+    // status line without a test; the last picture is at most a tenth of a
+    // second behind.
+    bool reached_key_wait() {
+        const std::string mode = "640 x 480 x 16  pass 1/1";
+        if (!eventually([&] { return row_starting(mode + "  Get/Put Image").has_value(); })) return false;
+        if (!eventually([&] { return row_starting(mode).value_or("") == mode; })) return false;
+        std::this_thread::sleep_for(500ms);
+        return true;
     }
 
     // Sets up the shell: the working directory and the terminal modes before the run.
@@ -373,12 +384,7 @@ TEST_F(TerminalProgram, ScreensInThePaneThenTheReportAndTheTerminalAsBefore) {
     pane.prepare();
     pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
 
-    // The key wait: after the last test, the status line without a test.
-    ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1  Get/Put Image").has_value(); }))
-        << pane.text();
-    ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1").value_or("x") == "640 x 480 x 16  pass 1/1"; }))
-        << pane.text();
-    std::this_thread::sleep_for(500ms);  // the last picture is at most a tenth of a second behind
+    ASSERT_TRUE(pane.reached_key_wait()) << pane.text();
     EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "1 0") << "not on the alternate screen, cursor hidden";
     const std::vector<std::vector<Cell>> cells = parse_cells(pane.escapes());
     ASSERT_EQ(cells.size(), 50u);
@@ -446,10 +452,7 @@ TEST_F(TerminalProgram, CtrlCInATimedTestAndAtAKeyWaitAfterCtrlZ) {
         pane.program(half_blocks, "S 1 E -1 C 16 R 640");
         pane.prepare();
         pane.type("./run.sh");
-        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1  Get/Put Image").has_value(); }))
-            << pane.text();
-        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1").value_or("x") == "640 x 480 x 16  pass 1/1"; }))
-            << pane.text();
+        ASSERT_TRUE(pane.reached_key_wait()) << pane.text();
         pane.keys("C-z");
         ASSERT_TRUE(eventually([&] { return pane.row_starting("[1]+  Stopped").has_value(); }, 10s)) << pane.text();
         EXPECT_TRUE(pane.screen_as_before()) << "stopped on the alternate screen";
@@ -459,7 +462,8 @@ TEST_F(TerminalProgram, CtrlCInATimedTestAndAtAKeyWaitAfterCtrlZ) {
             << "no picture again after fg\n" << pane.text();
         std::this_thread::sleep_for(500ms);
         int checked = 0;
-        const std::vector<std::string> wrong = compare_picture(parse_cells(pane.escapes()), expected, 160, 50, &checked);
+        const std::vector<std::string> wrong =
+            compare_picture(parse_cells(pane.escapes()), expected, 160, 50, &checked);
         EXPECT_TRUE(wrong.empty()) << wrong.size() << " cells wrong after fg, the first: " << wrong.front();
         pane.keys("C-c");
         pane.finish();

@@ -1,4 +1,4 @@
-// The terminal display: a thread of its own draws the screens into the terminal with libchafa; the drawing thread only hands it copies.
+// The terminal display: a thread of its own draws the screens into the terminal with libchafa from copies.
 #include "terminal_display.h"
 
 #include <chafa.h>
@@ -231,8 +231,8 @@ public:
         switch (caps_.symbols) {
             case Symbols::half: chafa_symbol_map_add_by_tags(symbols_, CHAFA_SYMBOL_TAG_VHALF); break;
             case Symbols::block:
-                chafa_symbol_map_add_by_tags(symbols_,
-                                             static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+                chafa_symbol_map_add_by_tags(
+                    symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
                 break;
             case Symbols::sextant:
                 chafa_symbol_map_add_by_tags(symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
@@ -543,8 +543,9 @@ private:
         const auto palette = rgba_palette();
         rgba_.resize(front_.pixels.size());
         for (size_t i = 0; i < front_.pixels.size(); ++i) rgba_[i] = palette[front_.pixels[i]];
-        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(rgba_.data()),
-                                     front_.width, front_.height, front_.width * 4);
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                     reinterpret_cast<const guint8*>(rgba_.data()), front_.width, front_.height,
+                                     front_.width * 4);
         GString* text = chafa_canvas_print(canvas, term_info_);
         if (caps_.graphics == Graphics::kitty && !full) *out += kitty_delete;
         *out += cursor_to(layout.top, layout.left);

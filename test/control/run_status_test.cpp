@@ -1,4 +1,4 @@
-// What the benchmark tells the displays of a run: the pass, each test by its report label and its seconds; and a display the user named that cannot run.
+// What the benchmark tells the displays of a run (pass, test, seconds), and a named display that cannot run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

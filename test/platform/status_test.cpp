@@ -149,7 +149,8 @@ private:
 TEST(DisplayChoice, UnknownOrImpossibleDisplaysAreRefusedWithTheirReason) {
     seams::reset();
 #ifdef PIXTIMER_HAVE_SDL
-    const std::string no_window = "PIXTIMER_DISPLAY=window: no desktop to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    const std::string no_window =
+        "PIXTIMER_DISPLAY=window: no desktop to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
 #else
     const std::string no_window =
         "PIXTIMER_DISPLAY=window: this build has no window display (SDL2 was not found when it was built)";

@@ -1,4 +1,4 @@
-// The terminal display on a pseudo-terminal of the test's own: what it reads of the terminal, where the picture goes, what it writes.
+// The terminal display on a pseudo-terminal of the test's: what it reads, where the picture goes, what it writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
