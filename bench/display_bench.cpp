@@ -1,16 +1,36 @@
-// The cost of the window display on a timed loop: the same drawing batches and
-// clock readings as the benchmark's timed tests, in chunks of 100 ms that
-// alternate between headless and the window, so both see the same machine.
-// Needs a display, for example:
+// The cost of the displays on a timed loop. The window: the same drawing
+// batches and clock readings as the benchmark's timed tests, in chunks of
+// 100 ms that alternate between headless and the window, so both see the same
+// machine. Needs a display, for example:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/pixtimer_display_bench
 // Counters: the median rate of each kind of chunk (pixels per second) and
 // window/headless, the median ratio of neighbouring chunks (1.0: no cost).
+//
+// The terminal: the benchmark's six timed tests themselves, one run second
+// each, every test run in turn headless and with the terminal display on a
+// pseudo-terminal of 160 x 50 cells whose other side a thread reads as fast as
+// a terminal would (COLORTERM and PIXTIMER_TERMINAL_SYMBOLS choose colours and
+// symbols; default truecolor sextants). The terminal is shown again for each
+// of its runs, so every run starts with a whole picture, which a real run has
+// once a mode. Counters: each test's median ratio terminal/headless of
+// neighbouring runs (1.0: no cost); terminal:0 puts headless against headless,
+// which shows how far the machine itself moves the ratios.
+//   build/release/bench/pixtimer_display_bench --benchmark_filter=Terminal
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "adapter.h"
@@ -18,10 +38,24 @@
 #include "graphics.h"
 #include "runtime.h"
 #include "seams.h"
+#ifdef PIXTIMER_HAVE_CHAFA
+#include "mode_cycle.h"
+#include "screen_mode.h"
+#include "terminal_display.h"
+#include "test_screen.h"
+#include "timed_tests.h"
+#endif
 
 namespace {
 
 using steady = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+#ifdef PIXTIMER_HAVE_SDL
 
 enum Work { setpixels, rectangles };
 
@@ -50,11 +84,6 @@ double chunk(Work work, const gfx::ModeDescription& m) {
     int64_t pixels = 0;
     while (steady::now() < end) pixels += batch(work, m);
     return static_cast<double>(pixels) / std::chrono::duration<double>(steady::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void BM_TimedLoop(benchmark::State& state) {
@@ -99,6 +128,115 @@ BENCHMARK(BM_TimedLoop)
     ->ArgsProduct({{setpixels, rectangles}, {mode_640x480x16, mode_1024x768x256}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+#endif
+
+#ifdef PIXTIMER_HAVE_CHAFA
+
+// A pseudo-terminal of 160 x 50 cells whose master side a thread drains.
+class DrainedTerminal {
+public:
+    DrainedTerminal() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+        winsize ws{};
+        ws.ws_col = 160;
+        ws.ws_row = 50;
+        ioctl(slave_, TIOCSWINSZ, &ws);
+        reader_ = std::thread([this] {
+            char buffer[1 << 16];
+            while (!stop_) {
+                pollfd fd{master_, POLLIN, 0};
+                if (poll(&fd, 1, 20) > 0 && ::read(master_, buffer, sizeof buffer) < 0) break;
+            }
+        });
+    }
+    ~DrainedTerminal() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    DrainedTerminal(const DrainedTerminal&) = delete;
+    DrainedTerminal& operator=(const DrainedTerminal&) = delete;
+    int slave() const { return slave_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+};
+
+// The terminal display in use from now on, or headless; the one put aside
+// comes back in `other`.
+void swap_display(std::unique_ptr<Display>& other, const ScreenMode& screen) {
+    other = seams::use_display(std::move(other));
+    char title[48];
+    std::snprintf(title, sizeof title, "PIXTIMER %d x %d x %d", screen.width, screen.height, screen.colour_count);
+    current_display().show(screen.width, screen.height, title);
+    service_display(true);
+}
+
+void BM_TerminalTimedTests(benchmark::State& state) {
+    const auto mode = static_cast<int16_t>(state.range(0));
+    const bool with_display = state.range(1) != 0;
+    seams::reset();
+    DrainedTerminal terminal;
+    if (terminal.slave() < 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    const char* colorterm = std::getenv("COLORTERM");
+    const terminal_display::Capabilities caps = terminal_display::capabilities_for(
+        "xterm-256color", colorterm != nullptr ? colorterm : "truecolor", std::getenv("PIXTIMER_TERMINAL_SYMBOLS"));
+    // terminal 0: headless against headless, the noise of the machine.
+    std::unique_ptr<Display> other =
+        with_display ? terminal_display::make_display(terminal.slave(), caps) : make_headless_display();
+
+    // A mode cycle as the driver starts it, every test run once, headless.
+    select_mode(mode);
+    RunSettings settings;
+    settings.run_seconds = 1;
+    settings.ending_delay = 0;
+    const ScreenMode screen = capture_screen_mode();
+    TimedCycle cycle = timed_cycle(screen, settings, {batch_presets(screen.width), screen.colour_count == 256});
+    cycle.pattern = build_test_screen(screen, 0, false);
+    for (const TimedTest& test : timed_tests) test.run(cycle);
+
+    std::array<std::vector<double>, test_count> ratio;
+    for (auto _ : state) {
+        for (int round = 0; round < 16; ++round) {
+            for (int t = 0; t < test_count; ++t) {
+                double rate[2] = {};  // headless, terminal
+                // Which kind goes first alternates, so a drift of the
+                // machine falls on both alike.
+                for (int k = 0; k < 2; ++k) {
+                    const int with_terminal = (k + round) % 2;
+                    if (with_terminal) swap_display(other, screen);
+                    if (t == test_putimage) cycle.pattern = build_test_screen(screen, 0, false);
+                    timed_tests[t].run(cycle);
+                    rate[with_terminal] = cycle.results[static_cast<size_t>(t)].mpixels_per_second;
+                    if (with_terminal) swap_display(other, screen);
+                }
+                ratio[static_cast<size_t>(t)].push_back(rate[1] / rate[0]);
+            }
+        }
+    }
+    for (int t = 0; t < test_count; ++t) state.counters[timed_tests[t].name] = median(ratio[static_cast<size_t>(t)]);
+    select_mode(mode_text_startup);
+    seams::reset();
+}
+
+BENCHMARK(BM_TerminalTimedTests)
+    ->ArgNames({"mode", "terminal"})
+    ->ArgsProduct({{mode_640x480x16, mode_640x480x256, mode_1024x768x256}, {1}})
+    ->Args({mode_640x480x16, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+#endif
 
 }  // namespace
 

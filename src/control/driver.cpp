@@ -17,6 +17,7 @@
 #include "run_record.h"
 #include "run_settings.h"
 #include "runtime.h"
+#include "status.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ private:
     void run_passes(const Resolution& r, int16_t mode, const char* failure, bool colours256) {
         for (int32_t pass = 0; pass < settings_.passes; ++pass) {
             service_display();  // a stop asked for between modes ends the run here
+            status_set_pass(pass + 1, settings_.passes);
             const ModePresets presets{batch_presets(r.width), colours256};
             const Activity activity("setting the video mode");
             if (select_mode(mode) == 0) {
@@ -115,6 +117,12 @@ void run(int argc, char** argv, RunRecord& record) {
 }  // namespace
 
 int pixtimer_main(int argc, char** argv) {
+    // A display the user named that cannot run here ends the program before
+    // it starts.
+    if (const char* problem = display_choice_problem()) {
+        console_print("%s\n", problem);
+        exit_program(1, problem);
+    }
     RunRecord record;
     static char out_of_memory[96];  // outlives the ProgramExit that points at it
     try {

@@ -144,7 +144,9 @@ void present_screen(bool force) {
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - last_present < std::chrono::milliseconds(16)) return;
     last_present = now;
-    current_display().present(state.pixels, mode_in_force->width, mode_in_force->height, palette_rgb);
+    Display& display = current_display();
+    display.set_status(current_status(mode_in_force->width, mode_in_force->height, mode_in_force->colours));
+    display.present(state.pixels, mode_in_force->width, mode_in_force->height, palette_rgb);
 }
 
 void reset_adapter() {

@@ -1,12 +1,16 @@
 // Displays show the framebuffer; they never draw into it. One is chosen once,
-// at start, from a list: the SDL2 window when it was built in and a display is
-// reachable, else headless. This layer knows nothing of the drawing state or
-// the run-time services: the adapter hands it frames and modes, the run-time
-// reads its keys and its close request.
+// at start, from a list: the SDL2 window when it was built in and a desktop is
+// reachable, else the terminal (libchafa) when standard output is one, else
+// headless; PIXTIMER_DISPLAY=window|terminal|none overrides the choice. This
+// layer knows nothing of the drawing state or the run-time services: the
+// adapter hands it frames, modes and the run's status, the run-time reads its
+// keys and its close request.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+
+#include "status.h"
 
 class Display {
 public:
@@ -30,6 +34,10 @@ public:
     // (256 entries, 0x00RRGGBB), taken now on the drawing thread.
     virtual void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) = 0;
 
+    // The run's status for the picture that follows, on the drawing thread
+    // just before present().
+    virtual void set_status(const DisplayStatus&) {}
+
     // A key pressed in the display: true and its code (0 then the scan code
     // for an extended key, as wait_key gives them).
     virtual bool next_key(int* code) = 0;
@@ -43,12 +51,15 @@ public:
 };
 
 struct DisplayBackend {
-    const char* name;
-    bool (*available)();
+    const char* name;  // as PIXTIMER_DISPLAY names it
+    // Null when the backend can run here, else why not. A backend named in
+    // PIXTIMER_DISPLAY is forced; the default choice may be stricter.
+    const char* (*unavailable)(bool forced);
     std::unique_ptr<Display> (*create)();
 };
 
-// The display in use; chosen on first use from the backends in order.
+// The display in use; chosen on first use (PIXTIMER_DISPLAY, else the
+// backends in order) when display_choice_problem (runtime.h) did not choose it.
 Display& current_display();
 
 // This display is the one in use from now on; the one it replaces is hidden
@@ -60,4 +71,10 @@ std::unique_ptr<Display> make_headless_display();
 #ifdef PIXTIMER_HAVE_SDL
 bool sdl_display_available();
 std::unique_ptr<Display> make_sdl_display();
+#endif
+
+#ifdef PIXTIMER_HAVE_CHAFA
+// The terminal on standard output; null when it is not a terminal.
+const char* terminal_display_unavailable(bool forced);
+std::unique_ptr<Display> make_terminal_display();
 #endif

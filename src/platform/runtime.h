@@ -12,10 +12,19 @@
 // Milliseconds since the program started (monotonic clock).
 uint32_t clock_ms();
 
+// The same clock read without serving the display and without counting as a
+// reading of the benchmark: the displays' own time keeping (the status).
+uint32_t clock_peek_ms();
+
 // Hands the display the screen (at most about 60 times a second; force: now)
 // and ends the run when the user closed the display. The clock readings and
 // the waits call it; so may anything that waits on its own.
 void service_display(bool force = false);
+
+// Checks PIXTIMER_DISPLAY (window, terminal or none; unset: the default
+// choice) before anything runs, and chooses the display: null when the display
+// can run here, else the message for the user.
+const char* display_choice_problem();
 
 // Wait n whole seconds (nothing for n <= 0); the window stays responsive.
 void sleep_seconds(int32_t n);

@@ -209,7 +209,32 @@ public:
 
     bool lost() override { return lost_.load(std::memory_order_relaxed); }
 
+    // The run's status after the mode in the window's title, at most once a
+    // second; the display thread sets it (retitle).
+    void set_status(const DisplayStatus& status) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - titled_at_ < std::chrono::seconds(1)) return;
+        titled_at_ = now;
+        std::string title = status_title(status);
+        std::lock_guard lock(mutex_);
+        if (title != title_) title_ = std::move(title), title_waiting_ = true;
+    }
+
 private:
+    void retitle() {
+        std::string title;
+        {
+            std::lock_guard lock(mutex_);
+            if (!title_waiting_) return;
+            title_waiting_ = false;
+            title = title_;
+        }
+        if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+    }
+    std::string title_;  // under mutex_
+    bool title_waiting_ = false;  // under mutex_
+    std::chrono::steady_clock::time_point titled_at_{};  // drawing thread only
+
     struct Request {
         enum Kind { none, show, hide } kind = none;
         int width = 0;
@@ -334,6 +359,7 @@ private:
             if (lost_.load()) break;
             if (!serve_request()) break;
             take_frame();
+            retitle();
             if (dirty_) render();
             std::this_thread::sleep_for(std::chrono::milliseconds(wait_slice_ms));
         }

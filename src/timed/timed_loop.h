@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime.h"
+#include "status.h"
 #include "timed_tests.h"
 
 // Seconds since program start: clock_ms x 0.001.
@@ -15,13 +16,15 @@ double seconds_clock();
 // batch's number in its burst, until the run seconds have passed. The clock is
 // read once at the start and once after every burst, and nothing else runs in
 // between: at least one burst always runs and no burst is cut short, so the
-// test's seconds are never below the run seconds.
+// test's seconds are never below the run seconds. The displays' status names
+// the test from before the first reading to after the last.
 template <class Batch>
 void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     TestResult& result = cycle.results[test];
     const int32_t preset = cycle.batches[test];
     const double run_seconds = static_cast<double>(cycle.run_seconds);
     result.batches_done = 0;
+    status_set_test(timed_tests[test].report_label, cycle.run_seconds);
     const double start_time = seconds_clock();
     for (;;) {
         for (int32_t r = 0; r < preset; ++r) batch(r);
@@ -30,6 +33,7 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
         result.batches_done += preset;
         if (!(run_seconds > t)) break;
     }
+    status_clear_test();
 }
 
 // The colour of the labels and results of the tests.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -66,7 +67,10 @@ public:
         // Everything the program prints is read off, so that it never blocks.
         reader_ = std::thread([this] {
             char buffer[4096];
-            for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) output_.append(buffer, static_cast<size_t>(n));
+            for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+                std::lock_guard lock(output_mutex_);
+                output_.append(buffer, static_cast<size_t>(n));
+            }
         });
     }
     ~OnTerminal() {
@@ -89,6 +93,16 @@ public:
         return t;
     }
     bool raw() const { return (modes().c_lflag & ICANON) == 0; }
+
+    bool printed(const char* text) const {
+        std::lock_guard lock(output_mutex_);
+        return output_.find(text) != std::string::npos;
+    }
+
+    // At the help screen's key wait: its last line printed and the terminal
+    // raw (a terminal display asks the terminal a question in raw mode at
+    // start, which is not the wait).
+    bool waiting_for_a_key() const { return printed("Press any key to end") && raw(); }
 
     // Polls for a condition the program reaches on its own time.
     template <typename Condition>
@@ -133,6 +147,7 @@ private:
     int code_ = -1;
     termios initial_{};
     std::thread reader_;
+    mutable std::mutex output_mutex_;
     std::string output_;
 };
 
@@ -159,7 +174,7 @@ TEST(Signals, EverySignalThatEndsTheProgramLeavesTheTerminalAsItWas) {
         SCOPED_TRACE(strsignal(sig));
         OnTerminal program(waits_for_a_key);
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(program.eventually([&] { return program.raw(); })) << "never reached the key wait";
+        ASSERT_TRUE(program.eventually([&] { return program.waiting_for_a_key(); })) << "never reached the key wait";
         kill(program.job(), sig);
         const int code = program.wait();
         // Under AddressSanitizer a fault goes on to the sanitizer's own handler
@@ -176,7 +191,7 @@ TEST(Signals, EverySignalThatEndsTheProgramLeavesTheTerminalAsItWas) {
 TEST(Signals, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
     OnTerminal program(waits_for_a_key);
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.eventually([&] { return program.raw(); }));
+    ASSERT_TRUE(program.eventually([&] { return program.waiting_for_a_key(); }));
 
     kill(program.job(), SIGTSTP);
     ASSERT_TRUE(program.eventually([&] { return program.state() == 'T'; })) << "not stopped";

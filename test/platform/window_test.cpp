@@ -25,6 +25,7 @@
 #include "report_format.h"
 #include "runtime.h"
 #include "seams.h"
+#include "status.h"
 #include "x_client.h"
 
 extern char** environ;
@@ -295,6 +296,21 @@ TEST_F(WindowDisplay, KeysTypedIntoTheWindowReachWaitKey) {
     std::vector<int> got;
     for (size_t i = 0; i < want.size(); ++i) got.push_back(wait_key());
     EXPECT_EQ(got, want);
+}
+
+// The run's status follows the mode in the title: the pass when there are
+// several, the test being timed and its whole seconds on the clock.
+TEST_F(WindowDisplay, TitleCarriesTheRunStatus) {
+    seams::use_virtual_clock(0);
+    const unsigned long w = open(mode_640x480x16);
+    ASSERT_NE(w, 0u);
+    status_set_pass(2, 3);
+    status_set_test("Ellipse", 10);
+    sleep_seconds(3);  // on the virtual clock
+    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3 - Ellipse 3 / 10 s"; }))
+        << x_.title(w);
+    status_clear_test();
+    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3"; })) << x_.title(w);
 }
 
 // The close button ends the run from a timed loop, a sleep and a key wait,

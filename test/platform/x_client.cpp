@@ -31,12 +31,24 @@ unsigned long XClient::find(const std::string& title) {
     for (unsigned i = 0; i < count && found == 0; ++i) {
         char* name = nullptr;
         if (XFetchName(dpy(x_), children[i], &name) != 0 && name != nullptr) {
-            if (title == name) found = children[i];
+            // The window's title may carry the run's status after the mode.
+            const std::string named = name;
+            if (named == title || named.rfind(title + " - ", 0) == 0) found = children[i];
             XFree(name);
         }
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+std::string XClient::title(unsigned long window) {
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(dpy(x_), window, &name) != 0 && name != nullptr) {
+        text = name;
+        XFree(name);
+    }
+    return text;
 }
 
 bool XClient::viewable(unsigned long window) {

@@ -15,8 +15,10 @@ public:
 
     bool ok() const { return x_ != nullptr; }
 
-    // The top-level window with this title, 0 when there is none.
+    // The top-level window with this title (or this title, " - " and the
+    // run's status), 0 when there is none.
     unsigned long find(const std::string& title);
+    std::string title(unsigned long window);
     bool viewable(unsigned long window);
     void size(unsigned long window, int* width, int* height);
 

@@ -11,6 +11,7 @@
 #include "restart.h"
 #include "runtime.h"
 #include "spans.h"
+#include "status.h"
 
 namespace seams {
 
@@ -39,6 +40,7 @@ struct State {
     std::vector<Wait> waits;
     std::function<void(const Wait&)> wait_hook;
     std::function<void(int16_t)> select_hook;
+    std::function<void()> clock_hook;
     std::vector<ModeCall> mode_calls;
 };
 
@@ -62,6 +64,7 @@ void reset() {
     calls() = Calls{};
     reset_random15();
     reset_keyboard();
+    status_reset();
     replace_display(make_headless_display());
     gfx::reset_adapter();
     gfx::spans::isa = gfx::spans::best_isa();
@@ -108,6 +111,7 @@ void clear_console() { state.console.clear(); }
 const std::vector<Wait>& waits() { return state.waits; }
 void on_wait(std::function<void(const Wait&)> hook) { state.wait_hook = std::move(hook); }
 void on_select_mode(std::function<void(int16_t)> hook) { state.select_hook = std::move(hook); }
+void on_clock_reading(std::function<void()> hook) { state.clock_hook = std::move(hook); }
 const std::vector<ModeCall>& mode_calls() { return state.mode_calls; }
 
 const uint8_t* framebuffer() { return gfx::current_mode() ? gfx::state.pixels : nullptr; }
@@ -136,10 +140,15 @@ uint32_t real_clock_ms() __asm__("__real__Z8clock_msv");
 uint32_t wrap_clock_ms() __asm__("__wrap__Z8clock_msv");
 uint32_t wrap_clock_ms() {
     ++state.readings;
+    if (state.clock_hook) state.clock_hook();
     if (!state.virtual_clock) return real_clock_ms();
     service_display();
     return state.virtual_now += state.clock_step;
 }
+
+uint32_t real_clock_peek_ms() __asm__("__real__Z13clock_peek_msv");
+uint32_t wrap_clock_peek_ms() __asm__("__wrap__Z13clock_peek_msv");
+uint32_t wrap_clock_peek_ms() { return state.virtual_clock ? state.virtual_now : real_clock_peek_ms(); }
 
 void real_sleep_seconds(int32_t n) __asm__("__real__Z13sleep_secondsi");
 void wrap_sleep_seconds(int32_t n) __asm__("__wrap__Z13sleep_secondsi");

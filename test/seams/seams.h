@@ -17,11 +17,12 @@ namespace seams {
 
 // Back to real behaviour: real clock, real keyboard, every mode accepted,
 // allocations real, adapter code 7, console to standard output, random15 at
-// seed 1, text mode in force, headless display, counters cleared.
+// seed 1, text mode in force, headless display, no run status, counters cleared.
 void reset();
 
 // Virtual clock: every clock_ms reading advances by step_ms; sleeps and delays
-// return at once and advance the clock by their length.
+// return at once and advance the clock by their length; clock_peek_ms reads it
+// and leaves it where it is.
 void use_virtual_clock(uint32_t step_ms);
 void set_clock_step(uint32_t step_ms);
 uint32_t clock_readings();
@@ -67,6 +68,9 @@ const std::vector<Wait>& waits();
 
 // Called at every wait, before it returns (a test can look at the screen).
 void on_wait(std::function<void(const Wait&)> hook);
+
+// Called at every clock_ms reading, before the clock moves on.
+void on_clock_reading(std::function<void()> hook);
 
 // Called at every select_mode, before the mode is set.
 void on_select_mode(std::function<void(int16_t mode)> hook);
