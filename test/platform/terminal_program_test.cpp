@@ -423,13 +423,12 @@ void expect_whole_log(const fs::path& log, size_t mode_lines) {
     EXPECT_EQ(modes, mode_lines) << text;
 }
 
-// Ctrl-C in a timed test of the second mode, and at a key wait after Ctrl-Z
-// and fg: the alternate screen left, the cursor shown, the modes as before,
-// the finished lines of the log whole. Ctrl-Z shows the terminal's own screen
-// and fg the picture again.
-TEST_F(TerminalProgram, CtrlCInATimedTestAndAtAKeyWaitAfterCtrlZ) {
+// Ctrl-C in a timed test of the second mode, and (below) at a key wait after
+// Ctrl-Z and fg: the alternate screen left, the cursor shown, the modes as
+// before, the finished lines of the log whole. Ctrl-Z shows the terminal's own
+// screen and fg the picture again. Two tests, so that they run side by side.
+TEST_F(TerminalProgram, CtrlCInATimedTest) {
     {
-        SCOPED_TRACE("in a timed test");
         Pane pane(160, 50);
         pane.program(half_blocks, "S 1 E 0 R 640");
         pane.prepare();
@@ -445,8 +444,10 @@ TEST_F(TerminalProgram, CtrlCInATimedTestAndAtAKeyWaitAfterCtrlZ) {
         EXPECT_TRUE(pane.row_starting(" Stopped by SIGINT: run stopped").has_value()) << pane.text();
         expect_whole_log(pane.dir() / "VideoLOG.txt", 1);
     }
+}
+
+TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
     {
-        SCOPED_TRACE("at a key wait, after Ctrl-Z and fg");
         const ExpectedScreen expected = expected_key_wait_screen();
         Pane pane(160, 50);
         pane.program(half_blocks, "S 1 E -1 C 16 R 640");
