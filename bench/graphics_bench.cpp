@@ -72,7 +72,6 @@ void pick_vectors() {
     if (!seams::use_vectors(v)) std::fprintf(stderr, "this CPU cannot run the %s build\n", want);
 }
 
-
 // The peers, in the order of their columns, and whether this build has them.
 enum Peer { pixman, sdl, peer_count };
 constexpr const char* peer_names[peer_count] = {"pixman", "SDL2"};
@@ -393,8 +392,9 @@ void putimage_pairs() {
            [] { putimage(0, 0, pattern_image.data(), put_copy); }, copy_rows_reference};
 #ifdef PIXTIMER_BENCH_PIXMAN
     p.peers[pixman] = [] {
-        pixman_image_composite(PIXMAN_OP_SRC, pixman_pattern.get(), nullptr, pixman_screen.get(), 0, 0, 0, 0, panel_left,
-                               panel_top, static_cast<uint16_t>(runtime(panel_w)), static_cast<uint16_t>(runtime(panel_h)));
+        pixman_image_composite(PIXMAN_OP_SRC, pixman_pattern.get(), nullptr, pixman_screen.get(), 0, 0, 0, 0,
+                               panel_left, panel_top, static_cast<uint16_t>(runtime(panel_w)),
+                               static_cast<uint16_t>(runtime(panel_h)));
     };
 #endif
 #ifdef PIXTIMER_BENCH_SDL
@@ -490,7 +490,8 @@ void spiral_pair() {
     add_pair({"36-line spiral 133x93", [] { start_mode(mode_640x480x256); },
               [] {
                   const int32_t half = spiral_step / 2;
-                  int32_t dx = (spiral_right - spiral_left) - spiral_step, dy = (spiral_bottom - spiral_top) - spiral_step;
+                  int32_t dx = (spiral_right - spiral_left) - spiral_step,
+                          dy = (spiral_bottom - spiral_top) - spiral_step;
                   int32_t xs = spiral_left + half, ys = spiral_top + half;
                   move_pen(static_cast<int16_t>(xs), static_cast<int16_t>(ys));
                   set_colour(static_cast<int16_t>(q));
@@ -531,38 +532,41 @@ constexpr int16_t strip_left = 44, strip_top = 222, strip_right = 596, strip_bot
 void getput_pair() {
     static std::vector<uint8_t> scroll, restore, plain;
     Pair p{"grab+put 553x25 strip, 100 steps",
-              [] {
-                  start_mode(mode_640x480x256);
-                  for (int x = strip_left; x <= strip_right; ++x) {
-                      set_colour(static_cast<int16_t>((x - strip_left) / 3));
-                      rectangle(draw_filled, static_cast<int16_t>(x), strip_top, static_cast<int16_t>(x), strip_bottom);
-                  }
-                  const size_t bytes = static_cast<size_t>(image_bytes(strip_left, strip_top, strip_right, strip_bottom));
-                  scroll.assign(bytes, 0);
-                  restore.assign(bytes, 0);
-                  plain.assign(bytes, 0);
-                  grab_image(strip_left, strip_top, strip_right, strip_bottom, restore.data());
-                  set_view(strip_left, strip_top, strip_right, strip_bottom);
-              },
-              [] {
-                  const int16_t ww = strip_right - strip_left, th = strip_bottom - strip_top;
-                  for (int16_t j = 0; j < 100; ++j) {
-                      grab_image(j, 0, ww, th, scroll.data());
-                      putimage(0, 0, scroll.data(), put_copy);
-                  }
-                  putimage(0, 0, restore.data(), put_copy);
-              },
-              [] {
-                  const int32_t ww = runtime(strip_right - strip_left), rows = runtime(strip_bottom - strip_top + 1);
-                  uint8_t* base = screen() + strip_top * stride() + strip_left;
-                  for (int32_t j = 0; j < 100; ++j) {
-                      const size_t n = static_cast<size_t>(ww - j + 1);
-                      for (int32_t y = 0; y < rows; ++y) std::memcpy(plain.data() + static_cast<size_t>(y) * n, base + y * stride() + j, n);
-                      for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), plain.data() + static_cast<size_t>(y) * n, n);
-                  }
-                  const size_t n = static_cast<size_t>(ww + 1);
-                  for (int32_t y = 0; y < rows; ++y) std::memcpy(base + y * stride(), restore.data() + 6 + static_cast<size_t>(y) * n, n);
-              }};
+           [] {
+               start_mode(mode_640x480x256);
+               for (int x = strip_left; x <= strip_right; ++x) {
+                   set_colour(static_cast<int16_t>((x - strip_left) / 3));
+                   rectangle(draw_filled, static_cast<int16_t>(x), strip_top, static_cast<int16_t>(x), strip_bottom);
+               }
+               const size_t bytes = static_cast<size_t>(image_bytes(strip_left, strip_top, strip_right, strip_bottom));
+               scroll.assign(bytes, 0);
+               restore.assign(bytes, 0);
+               plain.assign(bytes, 0);
+               grab_image(strip_left, strip_top, strip_right, strip_bottom, restore.data());
+               set_view(strip_left, strip_top, strip_right, strip_bottom);
+           },
+           [] {
+               const int16_t ww = strip_right - strip_left, th = strip_bottom - strip_top;
+               for (int16_t j = 0; j < 100; ++j) {
+                   grab_image(j, 0, ww, th, scroll.data());
+                   putimage(0, 0, scroll.data(), put_copy);
+               }
+               putimage(0, 0, restore.data(), put_copy);
+           },
+           [] {
+               const int32_t ww = runtime(strip_right - strip_left), rows = runtime(strip_bottom - strip_top + 1);
+               uint8_t* base = screen() + strip_top * stride() + strip_left;
+               for (int32_t j = 0; j < 100; ++j) {
+                   const size_t n = static_cast<size_t>(ww - j + 1);
+                   for (int32_t y = 0; y < rows; ++y)
+                       std::memcpy(plain.data() + static_cast<size_t>(y) * n, base + y * stride() + j, n);
+                   for (int32_t y = 0; y < rows; ++y)
+                       std::memcpy(base + y * stride(), plain.data() + static_cast<size_t>(y) * n, n);
+               }
+               const size_t n = static_cast<size_t>(ww + 1);
+               for (int32_t y = 0; y < rows; ++y)
+                   std::memcpy(base + y * stride(), restore.data() + 6 + static_cast<size_t>(y) * n, n);
+           }};
     // The peers' strips: the grab goes to a scratch surface of the strip's
     // size, the last put comes from the grabbed strip (pixman: both with rows
     // of whole words, 556 bytes apart).
@@ -630,8 +634,8 @@ void flood_pair() {
                   set_colour(8);
                   rectangle(draw_filled, 0, 0, 1023, 767);
                   set_colour(7);
-                  const int16_t panels[7][4] = {{44, 44, 300, 236},   {414, 44, 610, 138}, {724, 44, 980, 236},
-                                                {44, 300, 980, 420},  {44, 486, 300, 678}, {392, 486, 632, 690},
+                  const int16_t panels[7][4] = {{44, 44, 300, 236},  {414, 44, 610, 138}, {724, 44, 980, 236},
+                                                {44, 300, 980, 420}, {44, 486, 300, 678}, {392, 486, 632, 690},
                                                 {724, 486, 980, 678}};
                   for (const auto& p : panels) rectangle(draw_filled, p[0], p[1], p[2], p[3]);
               },

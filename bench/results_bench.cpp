@@ -21,13 +21,14 @@ const std::string& million_line_log() {
         std::string text;
         std::size_t lines = 0;
         unsigned seed = 1;
-        const int modes[6][3] = {{640, 480, 16}, {640, 480, 256}, {800, 600, 16},
+        const int modes[6][3] = {{640, 480, 16},  {640, 480, 256}, {800, 600, 16},
                                  {800, 600, 256}, {1024, 768, 16}, {1024, 768, 256}};
         while (lines < million) {
-            text += "\r\n\r\n       DID Ovevo Rava Version 1.1, Mon Dec 21 02:12:16 2026\r\n"
-                    "                 Portable edition for Linux\r\n\r\n                    Via Watcom Version 11\r\n"
-                    "\r\n               .......... Millions of Pixels Per Second ...........\r\n\r\n"
-                    " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n";
+            text +=
+                "\r\n\r\n       DID Ovevo Rava Version 1.1, Mon Dec 21 02:12:16 2026\r\n"
+                "                 Portable edition for Linux\r\n\r\n                    Via Watcom Version 11\r\n"
+                "\r\n               .......... Millions of Pixels Per Second ...........\r\n\r\n"
+                " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n";
             lines += 11;
             for (int m = 0; m < 6 && lines < million; ++m) {
                 for (int pass = 0; pass < 10 && lines < million; ++pass) {
@@ -37,8 +38,8 @@ const std::string& million_line_log() {
                         v = static_cast<double>(seed >> 8 & 0xffffff) / 512.0;  // 0 to 32768, some wider than 8
                     }
                     char line[160];
-                    std::snprintf(line, sizeof line, "%5d %4d %3d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\r\n",
-                                  modes[m][0], modes[m][1], modes[m][2], r[0], r[1], r[2], r[3], r[4], r[5]);
+                    std::snprintf(line, sizeof line, "%5d %4d %3d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\r\n", modes[m][0],
+                                  modes[m][1], modes[m][2], r[0], r[1], r[2], r[3], r[4], r[5]);
                     text += line;
                     ++lines;
                 }

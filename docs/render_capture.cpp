@@ -61,15 +61,24 @@ std::vector<std::vector<Cell>> parse(const std::string& capture) {
                     if (p.empty()) p.push_back(0);
                     for (size_t k = 0; k < p.size(); ++k) {
                         const int v = p[k];
-                        if (v == 0) fg = default_fg, bg = default_bg, reverse = false;
-                        else if (v == 7) reverse = true;
-                        else if (v == 27) reverse = false;
-                        else if (v == 39) fg = default_fg;
-                        else if (v == 49) bg = default_bg;
-                        else if (v >= 30 && v <= 37) fg = xterm_colour(v - 30);
-                        else if (v >= 40 && v <= 47) bg = xterm_colour(v - 40);
-                        else if (v >= 90 && v <= 97) fg = xterm_colour(v - 90 + 8);
-                        else if (v >= 100 && v <= 107) bg = xterm_colour(v - 100 + 8);
+                        if (v == 0)
+                            fg = default_fg, bg = default_bg, reverse = false;
+                        else if (v == 7)
+                            reverse = true;
+                        else if (v == 27)
+                            reverse = false;
+                        else if (v == 39)
+                            fg = default_fg;
+                        else if (v == 49)
+                            bg = default_bg;
+                        else if (v >= 30 && v <= 37)
+                            fg = xterm_colour(v - 30);
+                        else if (v >= 40 && v <= 47)
+                            bg = xterm_colour(v - 40);
+                        else if (v >= 90 && v <= 97)
+                            fg = xterm_colour(v - 90 + 8);
+                        else if (v >= 100 && v <= 107)
+                            bg = xterm_colour(v - 100 + 8);
                         else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
                             (v == 38 ? fg : bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
                             k += 4;
@@ -84,9 +93,12 @@ std::vector<std::vector<Cell>> parse(const std::string& capture) {
             }
             char32_t ch = byte;
             size_t length = 1;
-            if (byte >= 0xF0) ch = byte & 0x07, length = 4;
-            else if (byte >= 0xE0) ch = byte & 0x0F, length = 3;
-            else if (byte >= 0xC0) ch = byte & 0x1F, length = 2;
+            if (byte >= 0xF0)
+                ch = byte & 0x07, length = 4;
+            else if (byte >= 0xE0)
+                ch = byte & 0x0F, length = 3;
+            else if (byte >= 0xC0)
+                ch = byte & 0x1F, length = 2;
             for (size_t k = 1; k < length && i + k < line.size(); ++k)
                 ch = ch << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
             i += length;
@@ -117,17 +129,23 @@ bool boxes_of(char32_t ch, std::vector<Box>* boxes) {
     }
     if (ch < 0x2580 || ch > 0x259F) return false;
     const int c = static_cast<int>(ch - 0x2580);
-    if (c == 0) boxes->push_back({0, 0, 1, 0.5});
-    else if (c <= 8) boxes->push_back({0, 1 - c / 8.0, 1, 1});  // lower eighths to full
-    else if (c <= 15) boxes->push_back({0, 0, (16 - c) / 8.0, 1});  // left seven eighths to one
-    else if (c == 16) boxes->push_back({0.5, 0, 1, 1});
+    if (c == 0)
+        boxes->push_back({0, 0, 1, 0.5});
+    else if (c <= 8)
+        boxes->push_back({0, 1 - c / 8.0, 1, 1});  // lower eighths to full
+    else if (c <= 15)
+        boxes->push_back({0, 0, (16 - c) / 8.0, 1});  // left seven eighths to one
+    else if (c == 16)
+        boxes->push_back({0.5, 0, 1, 1});
     else if (c <= 19) {
         // Shades: a share of the cell's rows.
         const int every = c == 17 ? 4 : c == 18 ? 2 : 4;
         for (int r = 0; r < cell_height; ++r)
             if ((c == 19) ? (r % every != 0) : (r % every == 0)) boxes->push_back({0, r / 16.0, 1, (r + 1) / 16.0});
-    } else if (c == 20) boxes->push_back({0, 0, 1, 1 / 8.0});
-    else if (c == 21) boxes->push_back({7 / 8.0, 0, 1, 1});
+    } else if (c == 20)
+        boxes->push_back({0, 0, 1, 1 / 8.0});
+    else if (c == 21)
+        boxes->push_back({7 / 8.0, 0, 1, 1});
     else {
         // Quadrants: upper left, upper right, lower left, lower right.
         static constexpr int quads[10] = {4, 8, 1, 1 | 4 | 8, 1 | 8, 1 | 2 | 4, 1 | 2 | 8, 2, 2 | 4, 2 | 4 | 8};
@@ -146,8 +164,10 @@ void set_colour(cairo_t* cr, int rgb) {
 
 std::string utf8(char32_t ch) {
     std::string s;
-    if (ch < 0x80) s += static_cast<char>(ch);
-    else if (ch < 0x800) s += static_cast<char>(0xC0 | (ch >> 6)), s += static_cast<char>(0x80 | (ch & 0x3F));
+    if (ch < 0x80)
+        s += static_cast<char>(ch);
+    else if (ch < 0x800)
+        s += static_cast<char>(0xC0 | (ch >> 6)), s += static_cast<char>(0x80 | (ch & 0x3F));
     else if (ch < 0x10000)
         s += static_cast<char>(0xE0 | (ch >> 12)), s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
             s += static_cast<char>(0x80 | (ch & 0x3F));

@@ -25,7 +25,7 @@ std::string read_file(const fs::path& path) {
 }
 
 class EndToEnd : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "pixtimer_e2e_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -42,8 +42,9 @@ class EndToEnd : public ::testing::Test {
 
     // The same with the standard descriptors as the redirections say.
     int run_with(const std::string& args, const std::string& redirections) {
-        const std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" PIXTIMER_BINARY "' " + args +
-                                    " " + redirections;
+        const std::string command = "cd '" + dir_.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY '" PIXTIMER_BINARY "' " + args + " " +
+                                    redirections;
         const int status = std::system(command.c_str());
         if (status == -1 || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
@@ -136,8 +137,8 @@ TEST_P(LargerModes, ReportAndLogSixPositiveRates) {
     for (std::string line; std::getline(log, line);) {
         int w = 0, h = 0, c = 0;
         double rates[6];
-        if (std::sscanf(line.c_str(), "%d %d %d %lf %lf %lf %lf %lf %lf", &w, &h, &c, &rates[0], &rates[1],
-                        &rates[2], &rates[3], &rates[4], &rates[5]) != 9)
+        if (std::sscanf(line.c_str(), "%d %d %d %lf %lf %lf %lf %lf %lf", &w, &h, &c, &rates[0], &rates[1], &rates[2],
+                        &rates[3], &rates[4], &rates[5]) != 9)
             continue;
         lines.push_back(line);
         EXPECT_EQ(w, m.width) << line;
@@ -189,12 +190,12 @@ TEST_P(StandardDescriptors, LeaveTheLogAlone) {
     EXPECT_TRUE(report_format::is_log_line(lines[11])) << lines[11];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StandardDescriptors,
-    ::testing::Values(DescriptorCase{"stdout_closed", "</dev/null >&- 2>stderr.txt", 0, ""},
-                      DescriptorCase{"all_three_closed", "<&- >&- 2>&-", 0, nullptr},
-                      DescriptorCase{"stdout_full", "</dev/null >/dev/full 2>stderr.txt", 1,
-                                     "pixtimer: cannot write to standard output: No space left on device\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StandardDescriptors,
+                         ::testing::Values(DescriptorCase{"stdout_closed", "</dev/null >&- 2>stderr.txt", 0, ""},
+                                           DescriptorCase{"all_three_closed", "<&- >&- 2>&-", 0, nullptr},
+                                           DescriptorCase{
+                                               "stdout_full", "</dev/null >/dev/full 2>stderr.txt", 1,
+                                               "pixtimer: cannot write to standard output: No space left on device\n"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

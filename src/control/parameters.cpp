@@ -97,8 +97,7 @@ bool accept(char keyword, const char* value_text, RunSettings& s) {
             console_print("Ending %d, ", v);
             s.ending_delay = v;
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -18,7 +18,8 @@ AppendFile log_file;
 int last_error = 0;
 
 [[noreturn]] void fail(const char* what, int error) {
-    console_print(" Cannot %s results file %s: %s\n", what, visible_text(log_file.name()).c_str(), std::strerror(error));
+    console_print(" Cannot %s results file %s: %s\n", what, visible_text(log_file.name()).c_str(),
+                  std::strerror(error));
     abandon_results_log();
     exit_program(1, "Cannot write results file");
 }
@@ -54,11 +55,10 @@ bool open_results_log(const char* name, std::string* reason) { return log_file.o
 void write_log_header(const char* date_stamp) {
     std::string columns = " Wide High Col";
     for (const TimedTest& test : timed_tests) columns += test.log_column;
-    const std::string header = format("\n\n       DID Ovevo Rava %s, %s ", version_text, date_stamp) +
-                               format("                %s\n\n", attribution_text) +
-                               "                    Via Watcom Version 11\n\n" +
-                               "               .......... Millions of Pixels Per Second ...........\n\n" + columns +
-                               "\n\n";
+    const std::string header =
+        format("\n\n       DID Ovevo Rava %s, %s ", version_text, date_stamp) +
+        format("                %s\n\n", attribution_text) + "                    Via Watcom Version 11\n\n" +
+        "               .......... Millions of Pixels Per Second ...........\n\n" + columns + "\n\n";
     if (!log_file.write_whole(log_text(header))) fail("write", errno);
 }
 

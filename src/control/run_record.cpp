@@ -159,7 +159,8 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
 
         std::vector<std::string> args, widths, colours;
         for (int i = 1; i < argc; ++i) args.push_back(json_string(argv[i]));
-        for (const auto& [on, width] : {std::pair{settings.res640, 640}, {settings.res800, 800}, {settings.res1024, 1024}})
+        for (const auto& [on, width] :
+             {std::pair{settings.res640, 640}, {settings.res800, 800}, {settings.res1024, 1024}})
             if (on == 1) widths.push_back(std::to_string(width));
         if (settings.colours16 == 16) colours.emplace_back("16");
         if (settings.colours256 == 256) colours.emplace_back("256");
@@ -171,7 +172,7 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
                                        .raw("L2", optional_number(m.cache_l2))
                                        .raw("L3", optional_number(m.cache_l3))
                                        .done();
-        const std::string vm = !m.virtual_machine          ? "null"
+        const std::string vm = !m.virtual_machine           ? "null"
                                : m.virtual_machine->empty() ? "false"
                                                             : json_string(*m.virtual_machine);
         const std::string machine = Object()

@@ -19,9 +19,9 @@ DrawState state;
 namespace {
 
 constexpr ModeDescription modes[] = {
-    {mode_640x480x16, 640, 480, 80, 30, 16, 4},     {mode_640x480x256, 640, 480, 80, 30, 256, 8},
-    {mode_800x600x16, 800, 600, 100, 40, 16, 4},    {mode_800x600x256, 800, 600, 100, 40, 256, 8},
-    {mode_1024x768x16, 1024, 768, 128, 50, 16, 4},  {mode_1024x768x256, 1024, 768, 128, 50, 256, 8},
+    {mode_640x480x16, 640, 480, 80, 30, 16, 4},    {mode_640x480x256, 640, 480, 80, 30, 256, 8},
+    {mode_800x600x16, 800, 600, 100, 40, 16, 4},   {mode_800x600x256, 800, 600, 100, 40, 256, 8},
+    {mode_1024x768x16, 1024, 768, 128, 50, 16, 4}, {mode_1024x768x256, 1024, 768, 128, 50, 256, 8},
 };
 
 constexpr int16_t adapter_svga = 7;
@@ -63,9 +63,8 @@ uint32_t rgb6(int r, int g, int b) {
 // hues around the colour wheel, and black at the end.
 void load_palette(int colours) {
     static constexpr int ega[16][3] = {
-        {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-        {42, 21, 0}, {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
     };
     for (int i = 0; i < 16; ++i) palette_rgb[i] = rgb6(ega[i][0], ega[i][1], ega[i][2]);
     for (int i = 16; i < 256; ++i) palette_rgb[i] = 0;
@@ -201,8 +200,16 @@ ModeInfo* mode_info(ModeInfo* info) {
     if (info == nullptr) return nullptr;
     const gfx::ModeDescription* m = gfx::mode_in_force;
     if (m != nullptr) {
-        *info = {m->width,  m->height, m->text_columns,          m->text_rows,
-                 m->colours, m->bits_per_pixel, 1, m->mode, gfx::adapter_svga, gfx::monitor_analog_colour,
+        *info = {m->width,
+                 m->height,
+                 m->text_columns,
+                 m->text_rows,
+                 m->colours,
+                 m->bits_per_pixel,
+                 1,
+                 m->mode,
+                 gfx::adapter_svga,
+                 gfx::monitor_analog_colour,
                  gfx::adapter_memory_kb};
     } else {
         // The start-up text mode: 80 x 25 characters in 16 colours, no pixels

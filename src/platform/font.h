@@ -16,6 +16,8 @@ constexpr char last_glyph = '~';
 // One string per character from ' ' to '~'. A point is two characters, its x
 // ('0'..'6') and its y ('0'..'9', 'a' for 10); consecutive points are joined by
 // a stroke and a blank lifts the pen. A lone point draws one dot.
+// One glyph a row, its character in the comment beside it.
+// clang-format off
 constexpr const char* glyphs[] = {
     "",                                    // (space)
     "3035 3738",                           // !
@@ -113,6 +115,7 @@ constexpr const char* glyphs[] = {
     "203041435445473828",                  // }
     "051424455564",                        // ~
 };
+// clang-format on
 
 constexpr int glyph_count = last_glyph - first_glyph + 1;
 static_assert(sizeof glyphs / sizeof glyphs[0] == glyph_count, "one string per printable character");

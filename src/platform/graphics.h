@@ -16,8 +16,8 @@ struct ModeInfo {
     int16_t bits_per_pixel;
     int16_t video_pages;
     int16_t mode;
-    int16_t adapter;   // 7 = SVGA for our adapter; -1 none
-    int16_t monitor;   // 6 = analog colour
+    int16_t adapter;  // 7 = SVGA for our adapter; -1 none
+    int16_t monitor;  // 6 = analog colour
     int16_t memory_kb;
 };
 
@@ -84,14 +84,14 @@ struct DrawState {
     uint8_t* pixels = nullptr;  // framebuffer of the current graphics mode, or null
     int32_t width = 0;          // pixels across; also the row stride
     int32_t height = 0;
-    int32_t origin_x = 0;       // viewport origin, physical
+    int32_t origin_x = 0;  // viewport origin, physical
     int32_t origin_y = 0;
-    int32_t clip_left = 0;      // clip rectangle, physical: [left, left + width)
+    int32_t clip_left = 0;  // clip rectangle, physical: [left, left + width)
     int32_t clip_top = 0;
-    uint32_t clip_width = 0;    // 0 in text mode: nothing is drawn
+    uint32_t clip_width = 0;  // 0 in text mode: nothing is drawn
     uint32_t clip_height = 0;
     uint8_t colour = 15;
-    uint8_t colour_mask = 15;   // number of colours less one
+    uint8_t colour_mask = 15;  // number of colours less one
     int16_t pen_x = 0;
     int16_t pen_y = 0;
     int16_t text_height = 0;

@@ -89,10 +89,10 @@ void putimage(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
     // The image's box on the screen, cut to the clip rectangle.
     const int32_t x0 = x + s.origin_x, y0 = y + s.origin_y;
     const int32_t left = std::max(x0, s.clip_left), top = std::max(y0, s.clip_top);
-    const int32_t right = std::min(x0 + static_cast<int32_t>(head.width) - 1,
-                                   s.clip_left + static_cast<int32_t>(s.clip_width) - 1);
-    const int32_t bottom = std::min(y0 + static_cast<int32_t>(head.height) - 1,
-                                    s.clip_top + static_cast<int32_t>(s.clip_height) - 1);
+    const int32_t right =
+        std::min(x0 + static_cast<int32_t>(head.width) - 1, s.clip_left + static_cast<int32_t>(s.clip_width) - 1);
+    const int32_t bottom =
+        std::min(y0 + static_cast<int32_t>(head.height) - 1, s.clip_top + static_cast<int32_t>(s.clip_height) - 1);
     if (left > right || top > bottom) return;
 
     const size_t n = static_cast<size_t>(right - left + 1);

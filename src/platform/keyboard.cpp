@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "display.h"
-#include "runtime.h"
 #include "key_codes.h"
 #include "restart.h"
+#include "runtime.h"
 #include "terminal.h"
 
 namespace {
@@ -47,10 +47,10 @@ int scan_code_of(const char* seq) {
         const char* seq;
         int scan;
     } table[] = {
-        {"[A", up},   {"[B", down},    {"[C", right},     {"[D", left},      {"[H", home},  {"[F", end},
-        {"OH", home}, {"OF", end},     {"[1~", home},     {"[4~", end},      {"[2~", insert}, {"[3~", del},
-        {"[5~", page_up}, {"[6~", page_down}, {"OP", f1}, {"OQ", f2},        {"OR", f3},    {"OS", f4},
-        {"[15~", f5}, {"[17~", f6},    {"[18~", f7},      {"[19~", f8},      {"[20~", f9},  {"[21~", f10},
+        {"[A", up},       {"[B", down},       {"[C", right}, {"[D", left}, {"[H", home},    {"[F", end},
+        {"OH", home},     {"OF", end},        {"[1~", home}, {"[4~", end}, {"[2~", insert}, {"[3~", del},
+        {"[5~", page_up}, {"[6~", page_down}, {"OP", f1},    {"OQ", f2},   {"OR", f3},      {"OS", f4},
+        {"[15~", f5},     {"[17~", f6},       {"[18~", f7},  {"[19~", f8}, {"[20~", f9},    {"[21~", f10},
     };
     for (const auto& entry : table)
         if (std::strcmp(entry.seq, seq) == 0) return entry.scan;

@@ -23,7 +23,8 @@ void sloped_line(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t
     // int32 input is safe).
     if (y0 == y1 || x0 == x1) {
         const int32_t cl = s.clip_left, ct = s.clip_top;
-        const int32_t cr = cl + static_cast<int32_t>(s.clip_width) - 1, cb = ct + static_cast<int32_t>(s.clip_height) - 1;
+        const int32_t cr = cl + static_cast<int32_t>(s.clip_width) - 1,
+                      cb = ct + static_cast<int32_t>(s.clip_height) - 1;
         if (y0 == y1) {
             if (static_cast<uint32_t>(y0) - static_cast<uint32_t>(ct) >= s.clip_height) return;
             const int32_t l = std::max(std::min(x0, x1), cl), r = std::min(std::max(x0, x1), cr);
@@ -122,4 +123,3 @@ void lineto(int16_t x, int16_t y) {
     line(s.pen_x + s.origin_x, s.pen_y + s.origin_y, x + s.origin_x, y + s.origin_y);
     move_pen(x, y);
 }
-

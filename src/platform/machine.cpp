@@ -52,8 +52,8 @@ std::optional<std::string> cpuinfo_field(const std::string& cpuinfo, const std::
 
 // DMI vendor or product names of the usual hypervisors.
 std::string hypervisor_name() {
-    const char* const known[][2] = {{"QEMU", "qemu"},      {"KVM", "kvm"},          {"VMware", "vmware"},
-                                    {"VirtualBox", "oracle"}, {"innotek", "oracle"}, {"Xen", "xen"},
+    const char* const known[][2] = {{"QEMU", "qemu"},           {"KVM", "kvm"},           {"VMware", "vmware"},
+                                    {"VirtualBox", "oracle"},   {"innotek", "oracle"},    {"Xen", "xen"},
                                     {"Microsoft", "microsoft"}, {"Amazon EC2", "amazon"}, {"Google", "google"},
                                     {"Parallels", "parallels"}, {"Bochs", "bochs"}};
     for (const char* file : {"sys_vendor", "product_name", "bios_vendor"}) {

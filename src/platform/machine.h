@@ -12,7 +12,7 @@ struct MachineInfo {
     int logical_cores = 0;
     std::optional<int64_t> cache_l1d, cache_l1i, cache_l2, cache_l3;  // bytes
     std::optional<int64_t> memory_bytes;
-    std::string kernel;               // "Linux 6.1.0-18-amd64 x86_64"
+    std::string kernel;  // "Linux 6.1.0-18-amd64 x86_64"
     std::optional<std::string> governor;
     // The hypervisor's name when the system says it runs on one, "" when it
     // says it does not, nothing when it does not say.

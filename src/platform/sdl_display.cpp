@@ -65,13 +65,16 @@ int extended_scan(SDL_Keycode sym, Uint16 mod) {
         SDL_Keycode sym;
         int scan;
     } named[] = {
-        {SDLK_UP, keys::up},         {SDLK_DOWN, keys::down},     {SDLK_LEFT, keys::left},
-        {SDLK_RIGHT, keys::right},   {SDLK_HOME, keys::home},     {SDLK_END, keys::end},
-        {SDLK_PAGEUP, keys::page_up}, {SDLK_PAGEDOWN, keys::page_down}, {SDLK_INSERT, keys::insert},
-        {SDLK_DELETE, keys::del},    {SDLK_F1, keys::f1},         {SDLK_F2, keys::f2},
-        {SDLK_F3, keys::f3},         {SDLK_F4, keys::f4},         {SDLK_F5, keys::f5},
-        {SDLK_F6, keys::f6},         {SDLK_F7, keys::f7},         {SDLK_F8, keys::f8},
-        {SDLK_F9, keys::f9},         {SDLK_F10, keys::f10},
+        {SDLK_UP, keys::up},          {SDLK_DOWN, keys::down},
+        {SDLK_LEFT, keys::left},      {SDLK_RIGHT, keys::right},
+        {SDLK_HOME, keys::home},      {SDLK_END, keys::end},
+        {SDLK_PAGEUP, keys::page_up}, {SDLK_PAGEDOWN, keys::page_down},
+        {SDLK_INSERT, keys::insert},  {SDLK_DELETE, keys::del},
+        {SDLK_F1, keys::f1},          {SDLK_F2, keys::f2},
+        {SDLK_F3, keys::f3},          {SDLK_F4, keys::f4},
+        {SDLK_F5, keys::f5},          {SDLK_F6, keys::f6},
+        {SDLK_F7, keys::f7},          {SDLK_F8, keys::f8},
+        {SDLK_F9, keys::f9},          {SDLK_F10, keys::f10},
     };
     // Without Num Lock the keypad moves the cursor; with it, it types digits
     // (as text input).
@@ -79,9 +82,9 @@ int extended_scan(SDL_Keycode sym, Uint16 mod) {
         SDL_Keycode sym;
         int scan;
     } keypad[] = {
-        {SDLK_KP_8, keys::up},     {SDLK_KP_2, keys::down},    {SDLK_KP_4, keys::left},
-        {SDLK_KP_6, keys::right},  {SDLK_KP_7, keys::home},    {SDLK_KP_1, keys::end},
-        {SDLK_KP_9, keys::page_up}, {SDLK_KP_3, keys::page_down}, {SDLK_KP_0, keys::insert},
+        {SDLK_KP_8, keys::up},       {SDLK_KP_2, keys::down},      {SDLK_KP_4, keys::left},
+        {SDLK_KP_6, keys::right},    {SDLK_KP_7, keys::home},      {SDLK_KP_1, keys::end},
+        {SDLK_KP_9, keys::page_up},  {SDLK_KP_3, keys::page_down}, {SDLK_KP_0, keys::insert},
         {SDLK_KP_PERIOD, keys::del},
     };
     for (const auto& k : named)
@@ -231,8 +234,8 @@ private:
         }
         if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
     }
-    std::string title_;  // under mutex_
-    bool title_waiting_ = false;  // under mutex_
+    std::string title_;                                  // under mutex_
+    bool title_waiting_ = false;                         // under mutex_
     std::chrono::steady_clock::time_point titled_at_{};  // drawing thread only
 
     struct Request {
@@ -474,8 +477,8 @@ private:
         }
         if (texture_ == nullptr || texture_width_ != width || texture_height_ != height) {
             if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
-                                         height);
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
             if (texture_ == nullptr) {
                 destroy_window();
                 return false;

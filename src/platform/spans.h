@@ -73,8 +73,7 @@ inline void expand_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, 
 #ifdef GFX_SPANS_WIDE
     if (isa == Isa::avx512)
         return wide::expand_rows_avx512<Flip>(dst, dst_stride, src, src_stride, first, n, rows, flip);
-    if (isa == Isa::avx2)
-        return wide::expand_rows_avx2<Flip>(dst, dst_stride, src, src_stride, first, n, rows, flip);
+    if (isa == Isa::avx2) return wide::expand_rows_avx2<Flip>(dst, dst_stride, src, src_stride, first, n, rows, flip);
 #endif
     for (; rows > 0; --rows, dst += dst_stride, src += src_stride) expand_nibbles<Flip>(dst, src, first, n, flip);
 }

@@ -189,8 +189,8 @@ inline void fill_rows_base(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, si
 }
 
 // Copies `rows` rows of n bytes between two surfaces; they must not overlap.
-inline void copy_rows_base(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride,
-                           size_t n, size_t rows) {
+inline void copy_rows_base(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, size_t n,
+                           size_t rows) {
     for (; rows > 0; --rows, dst += dst_stride, src += src_stride) copy(dst, src, n);
 }
 
@@ -219,17 +219,14 @@ template <bool Flip, bool High>
     return Flip ? _mm_xor_si128(v, flip) : v;
 }
 
-[[gnu::always_inline]] inline void put16(uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+[[gnu::always_inline]] inline void put16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
 // Whole blocks of 16 pixels from pixel i (even); returns the pixels done.
 template <bool Flip>
-[[gnu::always_inline]] inline size_t nibble_blocks(uint8_t* dst, const uint8_t* src, size_t i, size_t n,
-                                                   __m128i f) {
+[[gnu::always_inline]] inline size_t nibble_blocks(uint8_t* dst, const uint8_t* src, size_t i, size_t n, __m128i f) {
     for (; i + 64 <= n; i += 64) {
         const __m128i a = load16(src + i / 2), b = load16(src + i / 2 + 16);
         put16(dst + i, widen<Flip, false>(a, f));
@@ -308,8 +305,7 @@ inline void pack_nibbles(uint8_t* dst, const uint8_t* src, size_t n) {
                          _mm_packus_epi16(_mm_or_si128(ea, oa), _mm_or_si128(eb, ob)));
     }
 #endif
-    for (; i + 2 <= n; i += 2)
-        dst[i / 2] = static_cast<uint8_t>((src[i] & 0x0F) << 4 | (src[i + 1] & 0x0F));
+    for (; i + 2 <= n; i += 2) dst[i / 2] = static_cast<uint8_t>((src[i] & 0x0F) << 4 | (src[i + 1] & 0x0F));
     if (i < n) dst[i / 2] = static_cast<uint8_t>((src[i] & 0x0F) << 4);
 }
 

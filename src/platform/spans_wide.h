@@ -21,9 +21,7 @@ namespace wide {
 // --- AVX2: 32-byte stores --------------------------------------------------
 
 [[GFX_AVX2]] inline void put32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-[[GFX_AVX2]] inline __m256i get32(const uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
+[[GFX_AVX2]] inline __m256i get32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 // Rows of n >= 32 bytes.
 [[gnu::target("avx2")]] inline void fill_rows_avx2(uint8_t* p, ptrdiff_t stride, uint8_t c, size_t n, size_t rows) {
@@ -52,7 +50,7 @@ namespace wide {
 
 // Rows of n >= 32 bytes; the surfaces must not overlap.
 [[gnu::target("avx2")]] inline void copy_rows_avx2(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src,
-                                                    ptrdiff_t src_stride, size_t n, size_t rows) {
+                                                   ptrdiff_t src_stride, size_t n, size_t rows) {
     // Rows up to 256 bytes store to aligned addresses after one unaligned head
     // (putimage 133 x 93: 1.9-2.1 x memcpy against 1.5-1.6 with unaligned
     // stores); longer rows measured faster without (the 553-wide strip).
@@ -93,7 +91,7 @@ inline uint32_t first_clear(uint32_t bits) { return static_cast<uint32_t>(__buil
 
 // replace_run_base with 32-byte blocks.
 [[gnu::target("avx2")]] inline int32_t replace_run_avx2(uint8_t* row, int32_t from, int32_t to, uint8_t old,
-                                                         uint8_t now) {
+                                                        uint8_t now) {
     if (to - from < 32) return replace_run_base(row, from, to, old, now);
     const __m256i o = _mm256_set1_epi8(static_cast<char>(old)), n = _mm256_set1_epi8(static_cast<char>(now));
     // The last block, ending at to, read before any store: read after them it
@@ -145,16 +143,16 @@ inline uint32_t first_clear(uint32_t bits) { return static_cast<uint32_t>(__buil
 template <bool Flip>
 [[GFX_AVX2]] inline __m256i widen32(const uint8_t* src, __m256i flip) {
     const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
-    const __m256i v = _mm256_or_si256(_mm256_srli_epi16(w, 4),
-                                      _mm256_slli_epi16(_mm256_and_si256(w, _mm256_set1_epi16(0x0F)), 8));
+    const __m256i v =
+        _mm256_or_si256(_mm256_srli_epi16(w, 4), _mm256_slli_epi16(_mm256_and_si256(w, _mm256_set1_epi16(0x0F)), 8));
     return Flip ? _mm256_xor_si256(v, flip) : v;
 }
 
 // expand_nibbles over rows, 32 pixels per store.
 template <bool Flip>
 [[gnu::target("avx2")]] inline void expand_rows_avx2(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src,
-                                                      ptrdiff_t src_stride, size_t first, size_t n, size_t rows,
-                                                      uint8_t flip) {
+                                                     ptrdiff_t src_stride, size_t first, size_t n, size_t rows,
+                                                     uint8_t flip) {
     const __m256i f = _mm256_set1_epi8(static_cast<char>(flip));
     src += first / 2;
     for (; rows > 0; --rows, dst += dst_stride, src += src_stride) {
@@ -190,9 +188,9 @@ template <bool Flip>
 // expand_nibbles over rows, 64 pixels per store, the last store masked.
 template <bool Flip>
 [[gnu::target("avx2,avx512bw,avx512vl")]] inline void expand_rows_avx512(uint8_t* dst, ptrdiff_t dst_stride,
-                                                                          const uint8_t* src, ptrdiff_t src_stride,
-                                                                          size_t first, size_t n, size_t rows,
-                                                                          uint8_t flip) {
+                                                                         const uint8_t* src, ptrdiff_t src_stride,
+                                                                         size_t first, size_t n, size_t rows,
+                                                                         uint8_t flip) {
     const __m512i f = _mm512_set1_epi8(static_cast<char>(flip)), low = _mm512_set1_epi16(0x0F);
     src += first / 2;
     const size_t m = n - (first & 1);  // pixels after an odd first one
@@ -223,6 +221,5 @@ template <bool Flip>
 
 }  // namespace wide
 #endif
-
 
 }  // namespace gfx::spans

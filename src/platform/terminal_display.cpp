@@ -66,7 +66,8 @@ bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data
 // to what is asked on one come on the other; and the program runs in its
 // foreground (in the background, changing its modes would stop the program).
 bool input_is_output_terminal() {
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
     if (fstat(STDIN_FILENO, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0) return false;
     return in.st_rdev == out.st_rdev && tcgetpgrp(STDIN_FILENO) == getpgrp();
@@ -81,9 +82,9 @@ Capabilities capabilities_for(const char* term, const char* colorterm, const cha
         caps.colours = Colours::truecolor;
     else if (has(term, "256color"))
         caps.colours = Colours::indexed256;
-    else if (!dumb && (has(term, "color") || starts(term, "xterm") || starts(term, "screen") ||
-                       starts(term, "tmux") || starts(term, "rxvt") || starts(term, "linux") ||
-                       starts(term, "vte") || starts(term, "putty") || starts(term, "konsole")))
+    else if (!dumb && (has(term, "color") || starts(term, "xterm") || starts(term, "screen") || starts(term, "tmux") ||
+                       starts(term, "rxvt") || starts(term, "linux") || starts(term, "vte") || starts(term, "putty") ||
+                       starts(term, "konsole")))
         caps.colours = Colours::indexed16;
     else
         caps.colours = Colours::indexed8;
@@ -114,8 +115,7 @@ Answers read_answers(std::string_view bytes) {
             const size_t end = bytes.find("\x1b\\", at + 3);
             if (end == std::string_view::npos) continue;
             const std::string_view body = bytes.substr(at + 3, end - at - 3);
-            if (body.find("i=31") != std::string_view::npos && body.find(";OK") != std::string_view::npos)
-                kitty = true;
+            if (body.find("i=31") != std::string_view::npos && body.find(";OK") != std::string_view::npos) kitty = true;
             at = end;
         } else if (bytes[at + 1] == '[' && bytes[at + 2] == '?') {
             size_t end = at + 3;
@@ -235,14 +235,14 @@ public:
                     symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
                 break;
             case Symbols::sextant:
-                chafa_symbol_map_add_by_tags(symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
-                                                                                     CHAFA_SYMBOL_TAG_SEXTANT |
-                                                                                     CHAFA_SYMBOL_TAG_SPACE));
+                chafa_symbol_map_add_by_tags(
+                    symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT |
+                                                           CHAFA_SYMBOL_TAG_SPACE));
                 break;
         }
-        chafa_symbol_map_remove_by_tags(symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BAD |
-                                                                                CHAFA_SYMBOL_TAG_WIDE |
-                                                                                CHAFA_SYMBOL_TAG_INVERTED));
+        chafa_symbol_map_remove_by_tags(
+            symbols_,
+            static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BAD | CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_INVERTED));
         undo_ = caps_.graphics == Graphics::kitty ? leave_screen_kitty : leave_screen;
         thread_ = std::thread([this] { run(); });
     }
@@ -456,8 +456,8 @@ private:
         chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
         if (pixels) {
             chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-            chafa_canvas_config_set_pixel_mode(config, caps_.graphics == Graphics::kitty ? CHAFA_PIXEL_MODE_KITTY
-                                                                                         : CHAFA_PIXEL_MODE_SIXELS);
+            chafa_canvas_config_set_pixel_mode(
+                config, caps_.graphics == Graphics::kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
             chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
         } else {
             chafa_canvas_config_set_canvas_mode(config, canvas_mode(caps_.colours));

@@ -63,9 +63,7 @@ Layout layout_for(int columns, int rows, int width, int height, double cell_aspe
 inline constexpr int samples_per_cell = 8;
 // The screen coordinate (0 .. size-1) of sample i of n across it: the pixel
 // under the sample's centre.
-constexpr int sample_at(int i, int n, int size) {
-    return static_cast<int>((2LL * i + 1) * size / (2LL * n));
-}
+constexpr int sample_at(int i, int n, int size) { return static_cast<int>((2LL * i + 1) * size / (2LL * n)); }
 
 // A terminal display on out_fd (a terminal) with these capabilities.
 std::unique_ptr<Display> make_display(int out_fd, const Capabilities& caps);

@@ -30,7 +30,7 @@ namespace {
 
 // What fontconfig allocates for cairo's fonts it keeps until the end: the leak checker leaves it alone.
 class FontLibraryAllocations {
-  public:
+public:
     FontLibraryAllocations() {
 #ifdef PIXTIMER_LEAK_CHECKER
         __lsan_disable();
@@ -80,7 +80,7 @@ std::string xml_escaped(std::string_view text) {
 
 // A page to draw on, then its bytes in the chosen format.
 class Canvas {
-  public:
+public:
     Canvas(ImageFormat format, double height) : format_(format) {
         if (format == ImageFormat::svg) {
             surface_ = cairo_svg_surface_create_for_stream(append_bytes, &svg_, page_width, height);
@@ -131,8 +131,7 @@ class Canvas {
     }
 
     // The finished image, with the SVG's title and description inserted after its opening tag.
-    std::optional<std::string> finish(const std::string& title, const std::string& description,
-                                      std::string& problem) {
+    std::optional<std::string> finish(const std::string& title, const std::string& description, std::string& problem) {
         cairo_status_t status = cairo_status(cr_);
         std::string png;
         if (status == CAIRO_STATUS_SUCCESS && format_ == ImageFormat::png) {
@@ -148,13 +147,13 @@ class Canvas {
         const std::size_t svg_tag = svg_.find("<svg");
         const std::size_t tag_end = svg_tag == std::string::npos ? std::string::npos : svg_.find('>', svg_tag);
         if (tag_end != std::string::npos) {
-            svg_.insert(tag_end + 1, "\n<title>" + xml_escaped(title) + "</title>\n<desc>" +
-                                         xml_escaped(description) + "</desc>");
+            svg_.insert(tag_end + 1,
+                        "\n<title>" + xml_escaped(title) + "</title>\n<desc>" + xml_escaped(description) + "</desc>");
         }
         return std::move(svg_);
     }
 
-  private:
+private:
     ImageFormat format_;
     std::string svg_;
     cairo_surface_t* surface_ = nullptr;
@@ -192,7 +191,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
     constexpr double title_height = 44;
     constexpr double legend_row = 20;
     constexpr double panel_height = 270;
-    constexpr double plot_top = 34;     // within a panel, below its title
+    constexpr double plot_top = 34;  // within a panel, below its title
     constexpr double plot_height = 190;
     const double legend_height = legend_row * static_cast<double>(chart.series.size()) + 10;
     const double height = title_height + legend_height + panel_height * static_cast<double>(chart.panels.size()) + 10;
@@ -346,8 +345,8 @@ std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat f
               0.5);
 
     // Labels, a line or two each, centred under their points and far enough apart to read.
-    const std::size_t every = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::ceil(static_cast<double>(n) * 130 / plot_width)));
+    const std::size_t every =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(static_cast<double>(n) * 130 / plot_width)));
     for (std::size_t i = 0; i < n; ++i) {
         if (i % every == 0 && i < chart.x_labels.size()) {
             page.grey(0.2);

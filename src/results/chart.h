@@ -24,7 +24,7 @@ struct Bar {
 };
 
 struct BarPanel {
-    std::string title;                                    // the mode
+    std::string title;                                             // the mode
     std::array<std::vector<std::optional<Bar>>, test_count> bars;  // [test][series]; nothing where a run lacks the mode
 };
 

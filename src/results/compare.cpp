@@ -42,8 +42,7 @@ bool alike(const RunRef& a, const RunRef& b) {
     const RecordRun* x = a.run().record;
     const RecordRun* y = b.run().record;
     if (x == nullptr || y == nullptr) {
-        return x == y && a.file == b.file && a.run().version == b.run().version &&
-               a.run().edition == b.run().edition;
+        return x == y && a.file == b.file && a.run().version == b.run().version && a.run().edition == b.run().edition;
     }
     return same(x->machine.cpu, y->machine.cpu) && same(x->machine.logical_cores, y->machine.logical_cores) &&
            same(x->machine.memory_bytes, y->machine.memory_bytes) && same(x->build.compiler, y->build.compiler) &&

@@ -14,12 +14,37 @@ namespace {
 
 using Field = std::variant<std::monostate, std::string, double, std::int64_t>;
 
-constexpr std::string_view columns[] = {
-    "file",        "run",      "date",          "start",       "version",  "edition",  "mode",
-    "width",       "height",   "colours",       "pass",        "test",     "mpixels_per_second",
-    "seconds",     "batches",  "pixels_per_batch", "source",   "run_id",   "cpu",      "logical_cores",
-    "memory_bytes", "kernel",  "governor",      "virtual_machine", "compiler", "build_type", "flags",
-    "vectors",     "display",  "run_seconds",   "status"};
+constexpr std::string_view columns[] = {"file",
+                                        "run",
+                                        "date",
+                                        "start",
+                                        "version",
+                                        "edition",
+                                        "mode",
+                                        "width",
+                                        "height",
+                                        "colours",
+                                        "pass",
+                                        "test",
+                                        "mpixels_per_second",
+                                        "seconds",
+                                        "batches",
+                                        "pixels_per_batch",
+                                        "source",
+                                        "run_id",
+                                        "cpu",
+                                        "logical_cores",
+                                        "memory_bytes",
+                                        "kernel",
+                                        "governor",
+                                        "virtual_machine",
+                                        "compiler",
+                                        "build_type",
+                                        "flags",
+                                        "vectors",
+                                        "display",
+                                        "run_seconds",
+                                        "status"};
 constexpr std::size_t column_count = std::size(columns);
 
 template <typename T>

@@ -115,8 +115,8 @@ void match_record(ResultsFile& file) {
     for (std::size_t i = 0; i < record.runs.size(); ++i) {
         const RecordRun& run = record.runs[i];
         if (!matched[i]) {
-            record.notes.push_back({run.line, "not matched: run " + run.id + " (" + run.date_stamp +
-                                                  ") has no header in the log"});
+            record.notes.push_back(
+                {run.line, "not matched: run " + run.id + " (" + run.date_stamp + ") has no header in the log"});
         }
     }
     for (std::size_t r = 0; r < log.runs.size(); ++r) {

@@ -54,7 +54,7 @@ RunArgument parse_run_argument(std::string_view text);
 
 // The inputs of one command: each file read once, its notes printed once, each failure told once on err.
 class Inputs {
-  public:
+public:
     explicit Inputs(std::ostream& err) : err_(err) {}
 
     // The file, or nullptr after its one message.
@@ -64,7 +64,7 @@ class Inputs {
     // Every file read, in the order first asked for.
     const std::vector<std::unique_ptr<ResultsFile>>& files() const { return files_; }
 
-  private:
+private:
     std::ostream& err_;
     std::vector<std::unique_ptr<ResultsFile>> files_;
     std::vector<std::string> failed_;

@@ -10,7 +10,7 @@ namespace results {
 
 namespace {
 
-constexpr ModeKey standard_modes[] = {{640, 480, 16}, {640, 480, 256}, {800, 600, 16},
+constexpr ModeKey standard_modes[] = {{640, 480, 16},  {640, 480, 256}, {800, 600, 16},
                                       {800, 600, 256}, {1024, 768, 16}, {1024, 768, 256}};
 
 bool same_text_any_case(std::string_view a, std::string_view b) {

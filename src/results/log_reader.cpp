@@ -126,8 +126,8 @@ bool parse_mode_line(std::string_view line, ModeKey& mode, std::array<double, te
     };
     // Digits, a point, digits: the exact quotient of two doubles is the correctly rounded value, as from_chars
     // gives it, while the digits fit in 53 bits; longer numbers go to from_chars.
-    static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const auto digits = [&](std::uint64_t& n) {
         const char* const start = at;
         while (at < end && is_digit(*at)) n = n * 10 + static_cast<std::uint64_t>(*at++ - '0');

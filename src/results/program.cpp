@@ -77,8 +77,8 @@ int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, s
     return exit_ok;
 }
 
-int history_command(Inputs& inputs, const std::string& log, const std::string& mode_text,
-                    const std::string& test_text, const std::string& output, std::ostream& out, std::ostream& err) {
+int history_command(Inputs& inputs, const std::string& log, const std::string& mode_text, const std::string& test_text,
+                    const std::string& output, std::ostream& out, std::ostream& err) {
     const std::optional<ModeKey> mode = parse_mode_name(mode_text);
     if (!mode) {
         err << "unknown mode \"" << mode_text << "\": write it as WIDTHxHEIGHTxCOLOURS, one of "
@@ -172,14 +172,16 @@ int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, con
 }  // namespace
 
 int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"Reads PIXTIMER results logs, with their run records where they exist, and lists, shows, compares,\n"
-                 "exports and charts the runs in them.",
-                 "pixtimer-results"};
+    CLI::App app{
+        "Reads PIXTIMER results logs, with their run records where they exist, and lists, shows, compares,\n"
+        "exports and charts the runs in them.",
+        "pixtimer-results"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "pixtimer-results " PIXTIMER_VERSION);
-    app.footer("RUN is FILE (its last run) or FILE:N, N counting from 1, negative from the end (-1 the last).\n"
-               "A log's record, when there is one, is the log's name with .jsonl added.\n"
-               "Exit codes: 0 done, 1 a file that cannot be read or a run, mode or test not found, 2 bad usage.");
+    app.footer(
+        "RUN is FILE (its last run) or FILE:N, N counting from 1, negative from the end (-1 the last).\n"
+        "A log's record, when there is one, is the log's name with .jsonl added.\n"
+        "Exit codes: 0 done, 1 a file that cannot be read or a run, mode or test not found, 2 bad usage.");
 
     const CLI::Validator image_file(
         [](std::string& path) {
@@ -209,8 +211,9 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     CLI::App* history = app.add_subcommand("history", "One rate over every run of a log that has the mode");
     history->add_option("LOG", history_log, "A results log")->required();
     history->add_option("--mode", history_mode, "A mode, e.g. 640x480x16 or 1024x768x256")->required();
-    history->add_option("--test", history_test,
-                        "putimage, ellipse, rectfill, setpixel, lineto or getput (or the log's column title)")
+    history
+        ->add_option("--test", history_test,
+                     "putimage, ellipse, rectfill, setpixel, lineto or getput (or the log's column title)")
         ->required();
     history->add_option("-o,--output", history_output, "Draw a line chart into FILE.svg or FILE.png")
         ->check(image_file);

@@ -146,8 +146,8 @@ RecordFile read_record(std::string_view bytes) {
 
         const json object = json::parse(text.begin(), text.end(), nullptr, false);
         if (object.is_discarded()) {
-            record.notes.push_back({number, found == nullptr ? "skipped: torn last line (no line end)"
-                                                             : "skipped: not a JSON line"});
+            record.notes.push_back(
+                {number, found == nullptr ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
             continue;
         }
         const std::optional<std::string> type = text_of(object, "type");
@@ -177,8 +177,8 @@ RecordFile read_record(std::string_view bytes) {
             }
         } else if (*type == "mode" || *type == "end") {
             if (known == run_index.end()) {
-                record.notes.push_back({number, "skipped: " + *type + " object of run " + *id +
-                                                    ", which has no run object before it"});
+                record.notes.push_back(
+                    {number, "skipped: " + *type + " object of run " + *id + ", which has no run object before it"});
                 continue;
             }
             RecordRun& run = record.runs[known->second];

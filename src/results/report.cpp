@@ -106,9 +106,9 @@ void print_history(const std::vector<HistoryPoint>& points, ModeKey mode, std::s
         << align_right("rate", 12) << '\n';
     std::vector<double> medians;
     for (const HistoryPoint& point : points) {
-        out << align_right(std::to_string(point.run.index + 1), 5) << "  "
-            << align_left(point.run.run().date_stamp, 24) << "  " << align_right(std::to_string(point.passes.size()), 6)
-            << align_right(format_rate(point.median), 12) << '\n';
+        out << align_right(std::to_string(point.run.index + 1), 5) << "  " << align_left(point.run.run().date_stamp, 24)
+            << "  " << align_right(std::to_string(point.passes.size()), 6) << align_right(format_rate(point.median), 12)
+            << '\n';
         medians.push_back(point.median);
     }
     const auto [low, high] = std::minmax_element(medians.begin(), medians.end());

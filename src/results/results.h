@@ -109,20 +109,20 @@ struct RecordFile {
 
 struct ModeLine {
     ModeKey mode;
-    int pass = 0;                                // from 1, per mode within its run
-    std::size_t line = 0;                        // in the log, from 1
-    std::size_t text_begin = 0;                  // the line's bytes in LogFile::bytes, without its line end
+    int pass = 0;                // from 1, per mode within its run
+    std::size_t line = 0;        // in the log, from 1
+    std::size_t text_begin = 0;  // the line's bytes in LogFile::bytes, without its line end
     std::size_t text_size = 0;
-    std::array<double, test_count> rates{};      // M pixels per second
-    const RecordMode* record_mode = nullptr;     // the matching mode object, when the record has one
+    std::array<double, test_count> rates{};   // M pixels per second
+    const RecordMode* record_mode = nullptr;  // the matching mode object, when the record has one
 };
 
 struct Run {
-    std::size_t line = 0;        // of its title line
-    std::string version;         // "Version 1.1", as the title gives it
-    std::string date_stamp;      // "Mon Dec 21 02:12:16 2026"
-    std::int64_t date_key = 0;   // yyyymmddhhmmss, to order runs of different files
-    std::string edition;         // the attribution line, trimmed; empty when there is none
+    std::size_t line = 0;       // of its title line
+    std::string version;        // "Version 1.1", as the title gives it
+    std::string date_stamp;     // "Mon Dec 21 02:12:16 2026"
+    std::int64_t date_key = 0;  // yyyymmddhhmmss, to order runs of different files
+    std::string edition;        // the attribution line, trimmed; empty when there is none
     std::vector<ModeLine> lines;
     const RecordRun* record = nullptr;
 };

@@ -58,8 +58,7 @@ std::optional<double> coefficient_of_variation(const std::vector<double>& values
     return std::sqrt(squares / (n - 1)) / mean;
 }
 
-Judgement judge(const std::vector<double>& base, const std::vector<double>& other,
-                const std::vector<double>& history) {
+Judgement judge(const std::vector<double>& base, const std::vector<double>& other, const std::vector<double>& history) {
     Judgement j;
     if (base.empty() || other.empty()) return j;
     j.ratio = ratio_of(median(other), median(base));
@@ -68,7 +67,7 @@ Judgement judge(const std::vector<double>& base, const std::vector<double>& othe
     if (base.size() >= min_passes && other.size() >= min_passes) {
         j.method = Method::passes;
         j.interval = bootstrap_ratio_interval(base, other);
-        j.verdict = j.interval.low > 1   ? Verdict::faster
+        j.verdict = j.interval.low > 1    ? Verdict::faster
                     : j.interval.high < 1 ? Verdict::slower
                                           : Verdict::within_noise;
         return j;
@@ -80,9 +79,7 @@ Judgement judge(const std::vector<double>& base, const std::vector<double>& othe
     j.variation = *variation;
     j.history_runs = history.size();
     const double bound = 1 + history_factor * *variation;
-    j.verdict = j.ratio > bound       ? Verdict::faster
-                : j.ratio * bound < 1 ? Verdict::slower
-                                      : Verdict::within_noise;
+    j.verdict = j.ratio > bound ? Verdict::faster : j.ratio * bound < 1 ? Verdict::slower : Verdict::within_noise;
     return j;
 }
 

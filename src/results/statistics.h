@@ -34,7 +34,7 @@ enum class Method { passes, history, none };
 struct Judgement {
     Verdict verdict = Verdict::cannot_judge;
     Method method = Method::none;
-    double ratio = 0;              // median(other) / median(base); valid unless there was nothing to divide
+    double ratio = 0;  // median(other) / median(base); valid unless there was nothing to divide
     bool has_ratio = false;
     Interval interval;             // Method::passes
     double variation = 0;          // Method::history: coefficient of variation of the earlier runs
@@ -43,7 +43,6 @@ struct Judgement {
 
 // Judges other against base (the rates of their passes), by the passes when each side has min_passes, else by
 // history: the median rate of each earlier run of the same machine and settings.
-Judgement judge(const std::vector<double>& base, const std::vector<double>& other,
-                const std::vector<double>& history);
+Judgement judge(const std::vector<double>& base, const std::vector<double>& other, const std::vector<double>& history);
 
 }  // namespace results

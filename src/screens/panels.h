@@ -19,10 +19,10 @@ int32_t title_width_for(int32_t W, int32_t tw);
 int32_t title_height_for(int32_t W, int32_t th);
 
 struct TestScreenPanels {
-    int32_t margin = 0;           // m: from the side edges, the top, and the bottom with 2 x th
-    int32_t lower_bottom = 0;     // Y: bottom edge of the three lower panels
-    int32_t ellipse_cell = 0;     // n: side of one cell of the ellipse grid
-    int32_t ellipse_columns = 10; // the grid has 8 rows
+    int32_t margin = 0;            // m: from the side edges, the top, and the bottom with 2 x th
+    int32_t lower_bottom = 0;      // Y: bottom edge of the three lower panels
+    int32_t ellipse_cell = 0;      // n: side of one cell of the ellipse grid
+    int32_t ellipse_columns = 10;  // the grid has 8 rows
 
     // Outer rectangles; the frame takes their outermost pixels.
     Rect title, putimage, setpixel, rectfill, lineto, ellipse, banner;

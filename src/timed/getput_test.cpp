@@ -41,9 +41,8 @@ void run_getput_test(TimedCycle& cycle) {
 
     // Every step counts as one full strip; the closing put is not counted.
     const double pixels_per_batch = static_cast<double>(th + 1) * 100.0 * static_cast<double>(ww + 1);
-    finish_test(cycle, test_getput,
-                static_cast<double>(cycle.results[test_getput].batches_done) * pixels_per_batch, W / 2 - 5 * tw,
-                banner.top - 2 * th);
+    finish_test(cycle, test_getput, static_cast<double>(cycle.results[test_getput].batches_done) * pixels_per_batch,
+                W / 2 - 5 * tw, banner.top - 2 * th);
 
     restore.reset();
     scroll.reset();

@@ -39,8 +39,7 @@ void run_putimage_test(TimedCycle& cycle) {
     // Each batch counts as 2 x w puts of half the interior.
     const TestResult& result = cycle.results[test_putimage];
     finish_panel_test(cycle, test_putimage,
-                      static_cast<double>(result.batches_done) * pixels_per_batch * static_cast<double>(2 * w), L,
-                      y);
+                      static_cast<double>(result.batches_done) * pixels_per_batch * static_cast<double>(2 * w), L, y);
 
     cycle.pattern.reset();
     fill_random_colours(cycle);

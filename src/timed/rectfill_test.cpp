@@ -29,7 +29,6 @@ void run_rectfill_test(TimedCycle& cycle) {
 
     const double pixels_per_batch = static_cast<double>(panel.width()) * static_cast<double>(panel.height());
     finish_panel_test(cycle, test_rectfill,
-                      static_cast<double>(cycle.results[test_rectfill].batches_done) * pixels_per_batch *
-                          colour_count,
+                      static_cast<double>(cycle.results[test_rectfill].batches_done) * pixels_per_batch * colour_count,
                       panel.left, y);
 }

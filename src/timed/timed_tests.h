@@ -75,9 +75,9 @@ inline constexpr int32_t preset_widths[] = {640, 800, 1024};
 constexpr int resolution_count = 3;
 
 struct TimedTest {
-    const char* name;          // in the run record and the results program
-    const char* report_label;  // the console report's line, padded to 15
-    const char* log_column;    // the log's column title, 9 characters over its rate
+    const char* name;                   // in the run record and the results program
+    const char* report_label;           // the console report's line, padded to 15
+    const char* log_column;             // the log's column title, 9 characters over its rate
     int32_t batches[resolution_count];  // batches per burst at 640, 800 and 1024 across
     void (*run)(TimedCycle&);
     const char* rate_format;  // the rate under the panel

@@ -20,7 +20,7 @@ namespace control_test {
 
 // An argument vector that outlives the call: argv[0] is the program's name.
 class Args {
-  public:
+public:
     Args(std::initializer_list<std::string> words) : words_{"pixtimer"} {
         words_.insert(words_.end(), words.begin(), words.end());
         for (std::string& w : words_) pointers_.push_back(w.data());
@@ -34,7 +34,7 @@ class Args {
     int argc() const { return static_cast<int>(words_.size()); }
     char** argv() { return pointers_.data(); }
 
-  private:
+private:
     std::vector<std::string> words_;
     std::vector<char*> pointers_;
 };
@@ -62,7 +62,7 @@ int exit_code_of(Fn&& fn) {
 }
 
 class ControlTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         seams::reset();
         seams::capture_console();

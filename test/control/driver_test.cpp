@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "control_fixture.h"
 #include "driver.h"
-#include <nlohmann/json.hpp>
 
 #include "graphics.h"
 #include "report_format.h"
@@ -53,7 +53,7 @@ Preset preset(int16_t mode, const int32_t (&b)[6], int32_t colours256_mode) {
 // pattern (272, 352 or 464 puts by resolution); the banner sequence adds 101
 // grabs and 100 puts.
 class PresetWatch {
-  public:
+public:
     PresetWatch() {
         seams::on_select_mode([this](int16_t mode) {
             if (mode != mode_text_startup) {
@@ -77,7 +77,7 @@ class PresetWatch {
     }
     std::vector<Preset> seen;
 
-  private:
+private:
     int16_t mode_ = 0;
     seams::Calls start_;
     size_t waits_ = 0;
@@ -109,7 +109,7 @@ int count_of(const std::string& text, const std::string& what) {
 }
 
 class DriverTest : public control_test::ControlTest {
-  protected:
+protected:
     int run(Args args) {
         return exit_code_of([&] { EXPECT_EQ(pixtimer_main(args.argc(), args.argv()), 0); });
     }
@@ -132,18 +132,14 @@ struct SequenceCase {
 void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<SequenceCase> sequences = {
-    {"defaults",
-     {},
-     {preset(18, batches640, 0), preset(257, batches640, 1)},
-     {"  640  480  16", "  640  480 256"}},
+    {"defaults", {}, {preset(18, batches640, 0), preset(257, batches640, 1)}, {"  640  480  16", "  640  480 256"}},
     {"R_800",
      {"R", "800"},
      {preset(258, batches800, 0), preset(259, batches800, 1)},
      {"  800  600  16", "  800  600 256"}},
     {"R_1024_before_R_640",
      {"R", "1024", "R", "640"},
-     {preset(18, batches640, 0), preset(257, batches640, 1), preset(260, batches1024, 0),
-      preset(261, batches1024, 1)},
+     {preset(18, batches640, 0), preset(257, batches640, 1), preset(260, batches1024, 0), preset(261, batches1024, 1)},
      {"  640  480  16", "  640  480 256", " 1024  768  16", " 1024  768 256"}},
     {"C_256_P_3",
      {"C", "256", "P", "3"},
@@ -334,7 +330,8 @@ TEST_F(DriverTest, LineThatCannotBeWrittenEndsInTextMode) {
     EXPECT_TRUE(report_format::is_report(lines, lines.size() - 7)) << "the report comes first\n" << console();
     EXPECT_EQ(modes(), (std::vector<int16_t>{18, mode_text_startup}));
     const std::string log = read_file("VideoLOG.txt");
-    EXPECT_EQ(log.substr(log.size() - 72), " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n");
+    EXPECT_EQ(log.substr(log.size() - 72),
+              " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n");
 }
 
 TEST_F(DriverTest, MemoryShortageInTheCycleKeepsTheFinishedLines) {

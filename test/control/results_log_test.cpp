@@ -33,7 +33,7 @@ const std::string header_bytes =
     " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n";
 
 class ResultsLogTest : public control_test::ControlTest {
-  protected:
+protected:
     void SetUp() override {
         ControlTest::SetUp();
         mode_.width = 640;
@@ -85,8 +85,7 @@ TEST_F(ResultsLogTest, WideRatePushesTheRestOfTheLine) {
     ASSERT_TRUE(open_log("log.txt"));
     write_line();
     close_results_log();
-    EXPECT_EQ(read_file("log.txt"),
-              "  640  480  16 123456.789    3.250 1234.568    0.001    7.000  100.000\r\n");
+    EXPECT_EQ(read_file("log.txt"), "  640  480  16 123456.789    3.250 1234.568    0.001    7.000  100.000\r\n");
 }
 
 TEST_F(ResultsLogTest, NothingIsWrittenBeforeTheOpen) {

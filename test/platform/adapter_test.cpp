@@ -21,9 +21,9 @@ struct ModeCase {
 };
 
 constexpr ModeCase mode_cases[] = {
-    {18, 640, 480, 80, 30, 16, 4, 24, 15},      {257, 640, 480, 80, 30, 256, 8, 24, 15},
-    {258, 800, 600, 100, 40, 16, 4, 22, 13},    {259, 800, 600, 100, 40, 256, 8, 22, 13},
-    {260, 1024, 768, 128, 50, 16, 4, 23, 14},   {261, 1024, 768, 128, 50, 256, 8, 23, 14},
+    {18, 640, 480, 80, 30, 16, 4, 24, 15},    {257, 640, 480, 80, 30, 256, 8, 24, 15},
+    {258, 800, 600, 100, 40, 16, 4, 22, 13},  {259, 800, 600, 100, 40, 256, 8, 22, 13},
+    {260, 1024, 768, 128, 50, 16, 4, 23, 14}, {261, 1024, 768, 128, 50, 256, 8, 23, 14},
 };
 
 TEST_F(AdapterTest, EachModeReportsItsRecordAndStartsFromTheDefaultState) {
@@ -165,13 +165,13 @@ TEST_F(AdapterTest, PaletteIsTheStandardSixteenThenTheDefaultRamps) {
                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(pal[i], ega[i]) << i;
     EXPECT_EQ(pal[16], 0x000000u);
-    EXPECT_EQ(pal[31], 0xFFFFFFu);   // top of the grey ramp
-    EXPECT_EQ(pal[32], 0x0000FFu);   // first hue: blue
-    EXPECT_EQ(pal[40], 0xFF0000u);   // red, eight hues on
+    EXPECT_EQ(pal[31], 0xFFFFFFu);  // top of the grey ramp
+    EXPECT_EQ(pal[32], 0x0000FFu);  // first hue: blue
+    EXPECT_EQ(pal[40], 0xFF0000u);  // red, eight hues on
     EXPECT_EQ(pal[255], 0x000000u);
 
     ASSERT_NE(select_mode(18), 0);
-    EXPECT_EQ(pal[32], 0x000000u);   // 16 colours: only 0-15 are loaded
+    EXPECT_EQ(pal[32], 0x000000u);  // 16 colours: only 0-15 are loaded
     EXPECT_EQ(pal[14], 0xFFFF55u);
 }
 

@@ -23,7 +23,7 @@ protected:
     // Every mode, smallest to largest and back, so that each new screen size
     // allocates a new framebuffer, and each mode twice in a row, which keeps it.
     static void every_mode_lands_on_its_boundary() {
-        const int16_t order[] = {mode_640x480x16,   mode_640x480x256, mode_800x600x16,  mode_800x600x256,
+        const int16_t order[] = {mode_640x480x16,   mode_640x480x256,  mode_800x600x16,  mode_800x600x256,
                                  mode_1024x768x16,  mode_1024x768x256, mode_800x600x256, mode_640x480x16,
                                  mode_1024x768x256, mode_640x480x256};
         for (const int16_t mode : order) {
@@ -52,8 +52,19 @@ TEST_F(AlignmentTest, FramebufferOfEveryModeStartsOnItsBoundaryInTheWindow) {
 TEST_F(AlignmentTest, ImageBuffersOfEverySizeStartOn64Bytes) {
     // Odd sizes and sizes either side of the boundary, and the timed tests'
     // own: a 141 x 101 pattern and the 553 x 25 strip in both depths.
-    const int32_t sizes[] = {1, 6, 7, 63, 64, 65, 4095, 4097, 141 * 101 + 6, (141 + 1) / 2 * 101 + 6,
-                             553 * 25 + 6, (553 + 1) / 2 * 25 + 6, 1024 * 768 + 6};
+    const int32_t sizes[] = {1,
+                             6,
+                             7,
+                             63,
+                             64,
+                             65,
+                             4095,
+                             4097,
+                             141 * 101 + 6,
+                             (141 + 1) / 2 * 101 + 6,
+                             553 * 25 + 6,
+                             (553 + 1) / 2 * 25 + 6,
+                             1024 * 768 + 6};
     std::vector<ImageBuffer> held;  // all alive at once, so none reuses another's memory
     for (const int32_t bytes : sizes) {
         SCOPED_TRACE(bytes);

@@ -108,8 +108,8 @@ protected:
             for (int32_t x = std::max(area.left, 0); x <= std::min(area.right, p.width - 1); ++x) {
                 const size_t i = static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x);
                 if (fb[i] != p.pixels[i])
-                    return ::testing::AssertionFailure() << "at " << x << "," << y << ": drawn "
-                                                         << int{fb[i]} << ", reference " << int{p.pixels[i]};
+                    return ::testing::AssertionFailure()
+                           << "at " << x << "," << y << ": drawn " << int{fb[i]} << ", reference " << int{p.pixels[i]};
             }
         return ::testing::AssertionSuccess();
     }
@@ -137,9 +137,18 @@ TEST_F(EllipseShapeTest, ThinFlatLargeAndHugeBoxesAreTheReferenceShape) {
     Picture p(seams::screen_width(), seams::screen_height());
     // Corners as given (either order); the last two reach far past the screen.
     const Box boxes[] = {
-        {10, 10, 509, 12},     {10, 10, 12, 509},     {5, 20, 1004, 719},   {7, 7, 8, 8},     {0, 0, 1023, 3},
-        {0, 0, 3, 767},        {20, 30, 1019, 33},    {40, 3, 43, 702},     {1023, 767, 0, 0}, {100, 100, 102, 600},
-        {-32768, -32768, 32767, 32767},               {-30000, 300, 31000, 420},
+        {10, 10, 509, 12},
+        {10, 10, 12, 509},
+        {5, 20, 1004, 719},
+        {7, 7, 8, 8},
+        {0, 0, 1023, 3},
+        {0, 0, 3, 767},
+        {20, 30, 1019, 33},
+        {40, 3, 43, 702},
+        {1023, 767, 0, 0},
+        {100, 100, 102, 600},
+        {-32768, -32768, 32767, 32767},
+        {-30000, 300, 31000, 420},
     };
     for (const Box& given : boxes)
         for (const int16_t control : controls) {
@@ -185,17 +194,17 @@ TEST_F(EllipseShapeTest, ClippedBoxesAreTheReferenceShapeClipped) {
         Box box;   // relative to the view's origin
     };
     const Case cases[] = {
-        {{100, 100, 300, 250}, {-20, 30, 40, 90}},    // left
-        {{100, 100, 300, 250}, {170, 10, 230, 77}},   // right
-        {{100, 100, 300, 250}, {50, -33, 90, 20}},    // top
-        {{100, 100, 300, 250}, {12, 130, 88, 199}},   // bottom
-        {{100, 100, 300, 250}, {-50, -40, 260, 200}}, // every side
-        {{100, 100, 300, 250}, {-30, -30, -1, -1}},   // wholly outside
-        {{-40, -30, 1100, 800}, {0, 0, 60, 45}},      // the screen's top left
-        {{900, 700, 1100, 800}, {50, 20, 200, 120}},  // the screen's bottom right
-        {{500, 400, 520, 410}, {-3, -2, 25, 14}},     // a view inside a small box
-        {{200, 200, 260, 230}, {-100, 13, 160, 15}},  // a flat box through the view
-        {{200, 200, 260, 230}, {29, -90, 31, 120}},   // a thin one
+        {{100, 100, 300, 250}, {-20, 30, 40, 90}},     // left
+        {{100, 100, 300, 250}, {170, 10, 230, 77}},    // right
+        {{100, 100, 300, 250}, {50, -33, 90, 20}},     // top
+        {{100, 100, 300, 250}, {12, 130, 88, 199}},    // bottom
+        {{100, 100, 300, 250}, {-50, -40, 260, 200}},  // every side
+        {{100, 100, 300, 250}, {-30, -30, -1, -1}},    // wholly outside
+        {{-40, -30, 1100, 800}, {0, 0, 60, 45}},       // the screen's top left
+        {{900, 700, 1100, 800}, {50, 20, 200, 120}},   // the screen's bottom right
+        {{500, 400, 520, 410}, {-3, -2, 25, 14}},      // a view inside a small box
+        {{200, 200, 260, 230}, {-100, 13, 160, 15}},   // a flat box through the view
+        {{200, 200, 260, 230}, {29, -90, 31, 120}},    // a thin one
     };
     for (const Case& c : cases)
         for (const int16_t control : controls) {

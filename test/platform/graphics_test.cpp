@@ -62,16 +62,18 @@ Pixels lit(int left = 0, int top = 0, int right = 1 << 20, int bottom = 1 << 20)
 // --- rectangle -----------------------------------------------------------
 
 TEST_F(GraphicsTest, RectangleIncludesBothCornersGivenInAnyOrder) {
-    const char* filled = "........\n"
-                         ".55555..\n"
-                         ".55555..\n"
-                         ".55555..\n"
-                         "........\n";
-    const char* outline = "........\n"
-                          ".55555..\n"
-                          ".5...5..\n"
-                          ".55555..\n"
-                          "........\n";
+    const char* filled =
+        "........\n"
+        ".55555..\n"
+        ".55555..\n"
+        ".55555..\n"
+        "........\n";
+    const char* outline =
+        "........\n"
+        ".55555..\n"
+        ".5...5..\n"
+        ".55555..\n"
+        "........\n";
     const int16_t corners[4][4] = {{11, 21, 15, 23}, {15, 23, 11, 21}, {11, 23, 15, 21}, {15, 21, 11, 23}};
     for (const auto& c : corners) {
         SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << " " << c[2] << "," << c[3]);
@@ -144,8 +146,8 @@ TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
             for (int w = 1; w <= 300; ++w) {
                 for (int a = 0; a < 64; ++a) {
                     const int x = 64 + (a - shift + 64) % 64;  // row 10 starts `a` bytes into a line
-                    SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " mode " << mode
-                                                    << " width " << w << " at " << a);
+                    SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " mode " << mode << " width "
+                                                    << w << " at " << a);
                     set_colour(0);
                     rectangle(draw_filled, 0, 9, static_cast<int16_t>(sw - 1), 14);
                     set_colour(5);
@@ -214,8 +216,10 @@ const std::vector<ClipCase>& clip_cases() {
          [](I l, I t, I, I) { rectangle(draw_outline, I(l + 5), I(t + 4), I(l - 4), I(t - 3)); }},
         {"outline rectangle, bottom right", true,
          [](I, I, I r, I b) { rectangle(draw_outline, I(r - 2), I(b - 3), I(r + 40), I(b + 9)); }},
-        {"outline rectangle, around", false, [](I l, I t, I r, I b) { rectangle(draw_outline, I(l - 1), I(t - 1), I(r + 1), I(b + 1)); }},
-        {"filled ellipse", true, [](I l, I t, I r, I b) { ellipse(draw_filled, I(l - 40), I(t - 30), I(r + 25), I(b + 50)); }},
+        {"outline rectangle, around", false,
+         [](I l, I t, I r, I b) { rectangle(draw_outline, I(l - 1), I(t - 1), I(r + 1), I(b + 1)); }},
+        {"filled ellipse", true,
+         [](I l, I t, I r, I b) { ellipse(draw_filled, I(l - 40), I(t - 30), I(r + 25), I(b + 50)); }},
         {"outline ellipse, wider and taller", true,
          [](I l, I t, I r, I b) { ellipse(draw_outline, I(l - 10), I(t - 8), I(r + 3), I(b - 2)); }},
         {"outline ellipse, huge", false, [](I, I, I, I) { ellipse(draw_outline, 32767, 32767, -32768, -32768); }},
@@ -301,9 +305,9 @@ TEST_F(GraphicsTest, ClippedShapesKeepThePixelsTheyHaveUnclipped) {
 
 TEST_F(GraphicsTest, SmallEllipsesAsPictures) {
     set_colour(2);
-    ellipse(draw_filled, 1, 1, 9, 5);  // 9 x 5
+    ellipse(draw_filled, 1, 1, 9, 5);     // 9 x 5
     ellipse(draw_outline, 11, 0, 17, 6);  // 7 x 7
-    ellipse(draw_filled, 20, 5, 19, 0);  // 2 x 6, corners reversed
+    ellipse(draw_filled, 20, 5, 19, 0);   // 2 x 6, corners reversed
     EXPECT_EQ(frame(0, 0, 22, 7),
               ".............222...22.\n"
               "...22222....2...2..22.\n"
@@ -413,8 +417,8 @@ TEST_F(GraphicsTest, LineAsAPicture) {
 
 TEST_F(GraphicsTest, LinesInEveryOctantAreExactAndSymmetric) {
     const int cx = 300, cy = 200;
-    const int ends[][2] = {{17, 5},  {5, 17},  {-5, 17}, {-17, 5}, {-17, -5}, {-5, -17}, {5, -17},  {17, -5},
-                           {12, 12}, {-12, 12}, {9, 0},  {0, -9},  {0, 0},    {1, 1},    {23, -22}, {-1, 30}};
+    const int ends[][2] = {{17, 5},  {5, 17},   {-5, 17}, {-17, 5}, {-17, -5}, {-5, -17}, {5, -17},  {17, -5},
+                           {12, 12}, {-12, 12}, {9, 0},   {0, -9},  {0, 0},    {1, 1},    {23, -22}, {-1, 30}};
     for (const auto& e : ends) {
         SCOPED_TRACE(testing::Message() << e[0] << "," << e[1]);
         const int ex = cx + e[0], ey = cy + e[1];
@@ -498,15 +502,8 @@ void paint(int x, int y, const std::vector<std::string>& rows) {
 
 TEST_F(GraphicsTest, FloodFillStopsAtFourConnectedBordersAndSkipsDiagonals) {
     paint(0, 0,
-          {"..........",
-           ".1111111..",
-           ".1.....1..",
-           ".1.111.1..",
-           ".1.1.1.1..",
-           ".1.111.1..",
-           ".1......1.",
-           ".11111111.",
-           ".........."});
+          {"..........", ".1111111..", ".1.....1..", ".1.111.1..", ".1.1.1.1..", ".1.111.1..", ".1......1.",
+           ".11111111.", ".........."});
     set_colour(3);
     EXPECT_EQ(fill_from(2, 2, -1), 1);
     EXPECT_EQ(frame(0, 0, 10, 9),
@@ -545,13 +542,7 @@ TEST_F(GraphicsTest, FloodFillStaysInTheClipRectangle) {
 }
 
 TEST_F(GraphicsTest, BoundaryFillCrossesOtherColoursIncludingTheCurrentOne) {
-    paint(0, 0,
-          {"44444444",
-           "4..5...4",
-           "4.555.64",
-           "4..5.6.4",
-           "444444.4",
-           "......4."});
+    paint(0, 0, {"44444444", "4..5...4", "4.555.64", "4..5.6.4", "444444.4", "......4."});
     set_colour(6);
     EXPECT_EQ(fill_from(1, 1, 4), 1);
     EXPECT_EQ(frame(0, 0, 8, 6),
@@ -597,7 +588,8 @@ TEST_F(GraphicsTest, FloodFillMatchesABreadthFirstSearchOnNoise) {
                 for (int k = 0; k < 4; ++k) {
                     if (nx[k] < 0 || nx[k] >= w || ny[k] < 0 || ny[k] >= h) continue;
                     const int j = ny[k] * w + nx[k];
-                    if (expected[static_cast<size_t>(j)] == old) expected[static_cast<size_t>(j)] = 9, todo.push_back(j);
+                    if (expected[static_cast<size_t>(j)] == old)
+                        expected[static_cast<size_t>(j)] = 9, todo.push_back(j);
                 }
             }
             set_view(ox, oy, ox + w - 1, oy + h - 1);
@@ -628,9 +620,9 @@ TEST_F(GraphicsTest, FloodFillRunsEndExactlyInEveryVectorBuild) {
             for (int x = 100; x < 104; ++x)
                 for (const bool at_edge : {false, true})
                     for (const int seed : {x, x + n - 1}) {
-                        SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " run " << n << " at "
-                                                        << x << (at_edge ? " to the edge" : " to a border")
-                                                        << " from " << seed);
+                        SCOPED_TRACE(testing::Message()
+                                     << "build " << static_cast<int>(v) << " run " << n << " at " << x
+                                     << (at_edge ? " to the edge" : " to a border") << " from " << seed);
                         // Rows y and y + 1: border colour 1 left of the run, the
                         // run in 0, then colours 2..7 (or 0 past the view's edge).
                         auto want = [&](int col, int row, bool filled) {
@@ -662,8 +654,8 @@ TEST_F(GraphicsTest, FloodFillRunsEndExactlyInEveryVectorBuild) {
 // those inside the clip rectangle are set, for views inside the screen and cut
 // by each of its edges.
 TEST_F(GraphicsTest, SetpixelStoresExactlyInsideTheClipAtEveryEdge) {
-    const int16_t views[][4] = {{100, 50, 120, 65}, {-10, -7, 12, 9}, {630, 470, 700, 500}, {600, -5, 700, 3},
-                                {-20, 400, 5, 490}, {300, 200, 300, 200}};
+    const int16_t views[][4] = {{100, 50, 120, 65}, {-10, -7, 12, 9},   {630, 470, 700, 500},
+                                {600, -5, 700, 3},  {-20, 400, 5, 490}, {300, 200, 300, 200}};
     for (const auto& v : views) {
         SCOPED_TRACE(testing::Message() << "view " << v[0] << "," << v[1] << " " << v[2] << "," << v[3]);
         clear(0);
@@ -693,8 +685,8 @@ TEST_F(GraphicsTest, SetpixelStoresTheColourMaskedToTheMode) {
         int16_t mode, colour;
         int want;
     };
-    const Case cases[] = {{mode_640x480x16, 16, 0},    {mode_640x480x16, 255, 15},  {mode_640x480x16, -1, 15},
-                          {mode_640x480x16, 0x1A, 10}, {mode_640x480x256, 255, 255}, {mode_640x480x256, 256, 0},
+    const Case cases[] = {{mode_640x480x16, 16, 0},    {mode_640x480x16, 255, 15},     {mode_640x480x16, -1, 15},
+                          {mode_640x480x16, 0x1A, 10}, {mode_640x480x256, 255, 255},   {mode_640x480x256, 256, 0},
                           {mode_640x480x256, -1, 255}, {mode_640x480x256, 0x1A5, 0xA5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " colour " << c.colour);

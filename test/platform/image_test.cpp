@@ -82,7 +82,7 @@ TEST_F(ImageTest, GrabbedBuffersHaveTheDocumentedLayout) {
             setpixel(static_cast<int16_t>(5 + x), static_cast<int16_t>(7 + y));
         }
     const std::vector<uint8_t> four = grab(7, 8, 5, 7);
-    const std::vector<uint8_t> expected4 = {3, 0, 2, 0, 4, 0,  0x12, 0x30, 0, 0,  0xAB, 0xF0, 0, 0};
+    const std::vector<uint8_t> expected4 = {3, 0, 2, 0, 4, 0, 0x12, 0x30, 0, 0, 0xAB, 0xF0, 0, 0};
     EXPECT_EQ(four, expected4);
 
     ASSERT_NE(select_mode(mode_640x480x256), 0);
@@ -153,11 +153,13 @@ TEST_F(ImageTest, RowsOfEveryWidthAndAlignmentInEveryVectorBuild) {
                     const int x = 128 + (a - shift + 64) % 64;  // row 300 starts `a` bytes into a line
                     const int16_t action = (w + a) % 7 == 0 ? put_inverse : put_copy;
                     const int skip = a & 1;  // image columns cut off on the left
-                    SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " mode " << mode
-                                                    << " width " << w << " at " << a);
+                    SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " mode " << mode << " width "
+                                                    << w << " at " << a);
                     set_view(0, 0, 639, 479);
-                    const std::vector<uint8_t> strip = grab(static_cast<int16_t>(x), 5, static_cast<int16_t>(x + w - 1), 7);
-                    const size_t row = mode == mode_640x480x16 ? 4 * static_cast<size_t>((w + 7) / 8) : static_cast<size_t>(w);
+                    const std::vector<uint8_t> strip =
+                        grab(static_cast<int16_t>(x), 5, static_cast<int16_t>(x + w - 1), 7);
+                    const size_t row =
+                        mode == mode_640x480x16 ? 4 * static_cast<size_t>((w + 7) / 8) : static_cast<size_t>(w);
                     ASSERT_EQ(strip.size(), 6 + 3 * row);
                     for (int y = 0; y < 3; ++y)
                         for (int i = 0; i < w; ++i) {
@@ -230,8 +232,8 @@ TEST_F(ImageTest, GrabIsCutToTheClipRectangle) {
     pattern();
     set_view(100, 100, 119, 109);  // origin (100, 100), 20 x 10
     std::vector<uint8_t> image = grab(-5, 4, 7, 30);
-    EXPECT_EQ(field(image, 0), 8);   // columns 100..107
-    EXPECT_EQ(field(image, 1), 6);   // rows 104..109
+    EXPECT_EQ(field(image, 0), 8);  // columns 100..107
+    EXPECT_EQ(field(image, 1), 6);  // rows 104..109
     EXPECT_EQ(image[6], expected(100, 104));
     EXPECT_EQ(image[6 + 8 * 6 - 1], expected(107, 109));
 
@@ -250,8 +252,8 @@ TEST_F(ImageTest, PutIsCutAtEachEdgeAndFarOffScreen) {
         int first_x, first_y, last_x, last_y;  // the drawn part, in view coordinates; first > last: none
     };
     const Case cases[] = {
-        {-4, 1, 0, 1, 5, 6},    {14, 1, 14, 1, 19, 6},  {3, -2, 3, 0, 12, 3},  {3, 8, 3, 8, 12, 11},
-        {-9, -5, 0, 0, 0, 0},   {-10, 0, 1, 0, 0, 0},   {20, 0, 1, 0, 0, 0},   {0, 12, 1, 0, 0, 0},
+        {-4, 1, 0, 1, 5, 6},     {14, 1, 14, 1, 19, 6},      {3, -2, 3, 0, 12, 3},        {3, 8, 3, 8, 12, 11},
+        {-9, -5, 0, 0, 0, 0},    {-10, 0, 1, 0, 0, 0},       {20, 0, 1, 0, 0, 0},         {0, 12, 1, 0, 0, 0},
         {-32768, 0, 1, 0, 0, 0}, {32767, 32767, 1, 0, 0, 0}, {32760, -32768, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -102,9 +102,8 @@ TEST(RunStatus, EveryPictureComesWithTheStatusOfItsMode) {
     status_set_test("Draw Line", 1);
     sleep_seconds(1);
     service_display(true);
-    const std::vector<std::string> want = {
-        "status 800 x 600 x 256  pass 1/2", "present 800x600",
-        "status 800 x 600 x 256  pass 1/2  Draw Line  1.0 / 1 s", "present 800x600"};
+    const std::vector<std::string> want = {"status 800 x 600 x 256  pass 1/2", "present 800x600",
+                                           "status 800 x 600 x 256  pass 1/2  Draw Line  1.0 / 1 s", "present 800x600"};
     EXPECT_EQ(log.calls, want);
     log.calls.clear();
     select_mode(mode_text_startup);

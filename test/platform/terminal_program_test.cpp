@@ -210,11 +210,16 @@ std::vector<std::vector<Cell>> parse_cells(const std::string& capture) {
                     for (std::string n; std::getline(list, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
                     if (p.empty()) p.push_back(0);
                     for (size_t k = 0; k < p.size(); ++k) {
-                        if (p[k] == 0) fg = bg = -1, reverse = false;
-                        else if (p[k] == 7) reverse = true;
-                        else if (p[k] == 27) reverse = false;
-                        else if (p[k] == 39) fg = -1;
-                        else if (p[k] == 49) bg = -1;
+                        if (p[k] == 0)
+                            fg = bg = -1, reverse = false;
+                        else if (p[k] == 7)
+                            reverse = true;
+                        else if (p[k] == 27)
+                            reverse = false;
+                        else if (p[k] == 39)
+                            fg = -1;
+                        else if (p[k] == 49)
+                            bg = -1;
                         else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
                             (p[k] == 38 ? fg : bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
                             k += 4;
@@ -229,9 +234,12 @@ std::vector<std::vector<Cell>> parse_cells(const std::string& capture) {
             }
             char32_t ch = byte;
             size_t length = 1;
-            if (byte >= 0xF0) ch = byte & 0x07, length = 4;
-            else if (byte >= 0xE0) ch = byte & 0x0F, length = 3;
-            else if (byte >= 0xC0) ch = byte & 0x1F, length = 2;
+            if (byte >= 0xF0)
+                ch = byte & 0x07, length = 4;
+            else if (byte >= 0xE0)
+                ch = byte & 0x0F, length = 3;
+            else if (byte >= 0xC0)
+                ch = byte & 0x1F, length = 2;
             for (size_t k = 1; k < length && i + k < line.size(); ++k)
                 ch = ch << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
             i += length;
@@ -292,8 +300,8 @@ ExpectedScreen expected_key_wait_screen() {
         Rect outer;
         int32_t inset;  // what the tests draw in; 0: nothing
     } parts[] = {
-        {panels.title, 0},           {panels.putimage, 14}, {panels.setpixel, 14}, {panels.rectfill, 14},
-        {panels.lineto, 14},         {panels.ellipse, 12},  {panels.banner, 14},
+        {panels.title, 0},   {panels.putimage, 14}, {panels.setpixel, 14}, {panels.rectfill, 14},
+        {panels.lineto, 14}, {panels.ellipse, 12},  {panels.banner, 14},
     };
     for (const auto& part : parts) {
         const Rect inner = part.inset > 0 ? part.outer.inset(part.inset) : Rect{1, 1, 0, 0};
@@ -326,8 +334,8 @@ std::vector<std::string> compare_picture(const std::vector<std::vector<Cell>>& c
             bool all_fixed = true;
             for (int y = r * samples_per_cell; y < (r + 1) * samples_per_cell && all_fixed; ++y)
                 for (int x = c * samples_per_cell; x < (c + 1) * samples_per_cell; ++x) {
-                    const size_t at = static_cast<size_t>(sample_at(y, sh, 480)) * 640 +
-                                      static_cast<size_t>(sample_at(x, sw, 640));
+                    const size_t at =
+                        static_cast<size_t>(sample_at(y, sh, 480)) * 640 + static_cast<size_t>(sample_at(x, sw, 640));
                     if (!e.fixed[at]) {
                         all_fixed = false;
                         break;
@@ -460,7 +468,8 @@ TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
         pane.type("fg");
         ASSERT_TRUE(eventually([&] { return pane.format("#{alternate_on} #{cursor_flag}") == "1 0"; }, 10s));
         ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1").has_value(); }, 10s))
-            << "no picture again after fg\n" << pane.text();
+            << "no picture again after fg\n"
+            << pane.text();
         std::this_thread::sleep_for(500ms);
         int checked = 0;
         const std::vector<std::string> wrong =
@@ -521,9 +530,9 @@ TEST_F(TerminalProgram, PipedOutputIsTheHeadlessConsole) {
     pane.program("COLORTERM=truecolor", "S 1 E 0 C 16 R 640");
     pane.prepare();
     pane.type("./run.sh > terminal.txt; echo $? > code.txt; stty -a > after.txt");
-    const std::string headless = output_of("cd " + pane.dir().string() +
-                                           " && env -u DISPLAY -u WAYLAND_DISPLAY PIXTIMER_DISPLAY=none '" +
-                                           PIXTIMER_BINARY + "' S 1 E 0 C 16 R 640 </dev/null");
+    const std::string headless =
+        output_of("cd " + pane.dir().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY PIXTIMER_DISPLAY=none '" +
+                  PIXTIMER_BINARY + "' S 1 E 0 C 16 R 640 </dev/null");
     ASSERT_TRUE(eventually([&] { return pane.finished(); }));
     EXPECT_EQ(pane.code(), 0);
     const std::string piped = read_file(pane.dir() / "terminal.txt");

@@ -72,8 +72,7 @@ struct Size {
 TEST_F(TextTest, EveryGlyphStaysInsideItsCellInTheCurrentColour) {
     // The title and default sizes, degenerate cells, thin and wide cells, and
     // the largest cell of the growing-text pattern.
-    const Size sizes[] = {{24, 15}, {18, 11}, {1, 1}, {3, 2}, {7, 5}, {5, 7},
-                          {40, 1},  {1, 40},  {90, 60}, {159, 238}};
+    const Size sizes[] = {{24, 15}, {18, 11}, {1, 1}, {3, 2}, {7, 5}, {5, 7}, {40, 1}, {1, 40}, {90, 60}, {159, 238}};
     const int x = 37, y = 41;
     for (const Size& size : sizes) {
         set_text_size(size.height, size.width);
@@ -211,14 +210,14 @@ TEST_F(TextTest, HugeCellsAndFarPositionsStayOnTheScreen) {
         bool visible;  // some of it lands on the screen
     };
     const Case cases[] = {
-        {24, 15, 620, 100, "WWWW", true},                      // off the right edge: no wrap to the next row
-        {24, 15, -30, 470, "MMMM", true},                      // off the bottom-left corner
-        {24, 15, -32768, 0, std::string(3000, 'E'), true},     // cells past 32767 from the start
+        {24, 15, 620, 100, "WWWW", true},                   // off the right edge: no wrap to the next row
+        {24, 15, -30, 470, "MMMM", true},                   // off the bottom-left corner
+        {24, 15, -32768, 0, std::string(3000, 'E'), true},  // cells past 32767 from the start
         {24, 15, 32767, 32767, "xyz", false},
         {32767, 1, -32768, -20000, std::string(40000, 'H'), true},  // one stem per column, all rows
-        {32767, 1000, 0, -20000, "|", true},                   // one line through all rows
+        {32767, 1000, 0, -20000, "|", true},                        // one line through all rows
         {32767, 32767, -32768, -32768, "W@W@W@W@", false},
-        {32767, 32767, 0, 0, "HE", false},                     // the strokes pass outside the screen
+        {32767, 32767, 0, 0, "HE", false},  // the strokes pass outside the screen
         {1, 32767, 32767, 32767, "A", false},
     };
     for (const Case& c : cases) {

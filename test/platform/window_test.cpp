@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "adapter.h"
-#include "driver.h"
 #include "display.h"
+#include "driver.h"
 #include "graphics.h"
 #include "report_format.h"
 #include "runtime.h"
@@ -115,8 +115,7 @@ int run(std::vector<std::string> args) {
 }
 
 std::string title_of(const gfx::ModeDescription& m) {
-    return "PIXTIMER " + std::to_string(m.width) + " x " + std::to_string(m.height) + " x " +
-           std::to_string(m.colours);
+    return "PIXTIMER " + std::to_string(m.width) + " x " + std::to_string(m.height) + " x " + std::to_string(m.colours);
 }
 
 // The framebuffer as the screen must show it.
@@ -279,12 +278,11 @@ TEST_F(WindowDisplay, KeysTypedIntoTheWindowReachWaitKey) {
         const char* key;
         std::vector<int> codes;
     } keys[] = {
-        {"a", {'a'}},         {"shift+a", {'A'}},    {"7", {'7'}},        {"space", {' '}},
-        {"question", {'?'}},  {"Return", {13}},      {"KP_Enter", {13}},  {"Escape", {27}},
-        {"BackSpace", {8}},   {"Tab", {9}},          {"Up", {0, 72}},     {"Down", {0, 80}},
-        {"Left", {0, 75}},    {"Right", {0, 77}},    {"Home", {0, 71}},   {"End", {0, 79}},
-        {"Prior", {0, 73}},   {"Next", {0, 81}},     {"Insert", {0, 82}}, {"Delete", {0, 83}},
-        {"F1", {0, 59}},      {"F5", {0, 63}},       {"F10", {0, 68}},    {"ctrl+a", {1}},
+        {"a", {'a'}},     {"shift+a", {'A'}}, {"7", {'7'}},      {"space", {' '}},    {"question", {'?'}},
+        {"Return", {13}}, {"KP_Enter", {13}}, {"Escape", {27}},  {"BackSpace", {8}},  {"Tab", {9}},
+        {"Up", {0, 72}},  {"Down", {0, 80}},  {"Left", {0, 75}}, {"Right", {0, 77}},  {"Home", {0, 71}},
+        {"End", {0, 79}}, {"Prior", {0, 73}}, {"Next", {0, 81}}, {"Insert", {0, 82}}, {"Delete", {0, 83}},
+        {"F1", {0, 59}},  {"F5", {0, 63}},    {"F10", {0, 68}},  {"ctrl+a", {1}},
     };
     std::vector<std::string> args = {"windowfocus", "--sync", std::to_string(w), "key", "--delay", "10"};
     std::vector<int> want;
@@ -633,7 +631,7 @@ TEST_F(WindowProgram, ShowsTheTestScreenAndItsCloseButtonEndsTheRun) {
         const char* panel;
         int left, top, right, bottom;
     } panels[] = {
-        {"putimage", 30, 30, 190, 150},  {"title", 215, 30, 425, 144},   {"setpixel", 450, 30, 610, 150},
+        {"putimage", 30, 30, 190, 150},  {"title", 215, 30, 425, 144},    {"setpixel", 450, 30, 610, 150},
         {"banner", 30, 210, 610, 258},   {"rectfill", 30, 282, 190, 402}, {"lineto", 450, 282, 610, 402},
         {"ellipse", 243, 274, 397, 402},
     };

@@ -45,30 +45,41 @@ INSTANTIATE_TEST_SUITE_P(
     Compare, Verdicts,
     ::testing::Values(
         VerdictCase{"IdenticalPassesWithinNoise", tight, tight, {}, Verdict::within_noise, Method::passes},
-        VerdictCase{"IdenticalConstantPassesWithinNoise", {5, 5, 5}, {5, 5, 5}, {}, Verdict::within_noise,
-                    Method::passes},
+        VerdictCase{
+            "IdenticalConstantPassesWithinNoise", {5, 5, 5}, {5, 5, 5}, {}, Verdict::within_noise, Method::passes},
         VerdictCase{"TwiceWithTightSpreadFaster", tight, doubled, {}, Verdict::faster, Method::passes},
         VerdictCase{"HalfWithTightSpreadSlower", doubled, tight, {}, Verdict::slower, Method::passes},
-        VerdictCase{"ThreePassesEachClearlyApartFaster", {100, 101, 99}, {150, 149, 151}, {}, Verdict::faster,
+        VerdictCase{
+            "ThreePassesEachClearlyApartFaster", {100, 101, 99}, {150, 149, 151}, {}, Verdict::faster, Method::passes},
+        VerdictCase{"SmallChangeInsideTheSpreadWithinNoise",
+                    spread,
+                    {93, 112, 97, 108},
+                    {},
+                    Verdict::within_noise,
                     Method::passes},
-        VerdictCase{"SmallChangeInsideTheSpreadWithinNoise", spread, {93, 112, 97, 108}, {}, Verdict::within_noise,
+        VerdictCase{"OverlappingThreePassesWithinNoise",
+                    {100, 104, 98},
+                    {103, 99, 105},
+                    {},
+                    Verdict::within_noise,
                     Method::passes},
-        VerdictCase{"OverlappingThreePassesWithinNoise", {100, 104, 98}, {103, 99, 105}, {}, Verdict::within_noise,
-                    Method::passes},
-        VerdictCase{"TwoPassesAndNoHistoryCannotJudge", {100, 101}, {200, 201}, {}, Verdict::cannot_judge,
-                    Method::none},
-        VerdictCase{"OnePassAndTwoEarlierRunsCannotJudge", {100}, {200}, {100, 101}, Verdict::cannot_judge,
-                    Method::none},
-        VerdictCase{"OnePassTwiceAgainstTightHistoryFaster", {100}, {200}, history_tight, Verdict::faster,
+        VerdictCase{
+            "TwoPassesAndNoHistoryCannotJudge", {100, 101}, {200, 201}, {}, Verdict::cannot_judge, Method::none},
+        VerdictCase{
+            "OnePassAndTwoEarlierRunsCannotJudge", {100}, {200}, {100, 101}, Verdict::cannot_judge, Method::none},
+        VerdictCase{
+            "OnePassTwiceAgainstTightHistoryFaster", {100}, {200}, history_tight, Verdict::faster, Method::history},
+        VerdictCase{
+            "OnePassHalfAgainstTightHistorySlower", {100}, {50}, history_tight, Verdict::slower, Method::history},
+        VerdictCase{"OnePassSmallChangeAgainstHistoryWithinNoise",
+                    {100},
+                    {102},
+                    history_tight,
+                    Verdict::within_noise,
                     Method::history},
-        VerdictCase{"OnePassHalfAgainstTightHistorySlower", {100}, {50}, history_tight, Verdict::slower,
-                    Method::history},
-        VerdictCase{"OnePassSmallChangeAgainstHistoryWithinNoise", {100}, {102}, history_tight, Verdict::within_noise,
-                    Method::history},
-        VerdictCase{"ThreePassesAgainstOneUsesHistory", {100, 101, 99}, {200}, history_tight, Verdict::faster,
-                    Method::history},
-        VerdictCase{"ZeroRatesOnBothSidesWithinNoise", {0, 0, 0}, {0, 0, 0}, {}, Verdict::within_noise,
-                    Method::passes},
+        VerdictCase{
+            "ThreePassesAgainstOneUsesHistory", {100, 101, 99}, {200}, history_tight, Verdict::faster, Method::history},
+        VerdictCase{"ZeroRatesOnBothSidesWithinNoise", {0, 0, 0}, {0, 0, 0}, {}, Verdict::within_noise, Method::passes},
         VerdictCase{"FromZeroToSomethingFaster", {0, 0, 0}, {1, 1, 1}, {}, Verdict::faster, Method::passes},
         VerdictCase{"HistoryOfZerosCannotJudge", {1}, {2}, {0, 0, 0}, Verdict::cannot_judge, Method::none}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
@@ -84,7 +95,7 @@ TEST(Compare, BootstrapIsReproducible) {
 
 // Five one-pass runs in one log, then a run of another machine: history comes from the earlier runs alike.
 class CompareFiles : public ::testing::Test {
-  protected:
+protected:
     std::unique_ptr<results::ResultsFile> log_only(const std::vector<double>& scales) {
         std::string log;
         int minute = 10;

@@ -59,14 +59,14 @@ const char* const date_2 = "Mon Dec 21 02:13:40 2026";
 const char* const id_1 = "2026-12-21T02:12:16+00:00/4242";
 
 class Export : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // Run 1 has a record; run 2, from another edition with a comma and quotes in its attribution, has not.
         const Rates exact = rates(1.0000001);
         const std::string recorded = mode_text(640, 480, 16, exact);
-        const std::string log = crlf(header(date_1) + recorded + "\n" +
-                                     header(date_2, "Version 1.1", "Ported, \"by hand\"") +
-                                     mode_line(640, 480, 16, rates(2)) + mode_line(640, 480, 16, rates(2.1)));
+        const std::string log =
+            crlf(header(date_1) + recorded + "\n" + header(date_2, "Version 1.1", "Ported, \"by hand\"") +
+                 mode_line(640, 480, 16, rates(2)) + mode_line(640, 480, 16, rates(2.1)));
         const std::string record = run_object(id_1, date_1) + mode_object(id_1, 640, 480, 16, 1, exact, recorded);
         file_ = results::results_from_bytes("logs/Video,LOG.txt", log, record);
         runs_ = {{file_.get(), 0}, {file_.get(), 1}};

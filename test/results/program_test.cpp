@@ -15,7 +15,7 @@ namespace {
 using namespace results_fixture;
 
 class Program : public ScratchDir {
-  protected:
+protected:
     void SetUp() override {
         ScratchDir::SetUp();
         std::string log;
@@ -61,7 +61,10 @@ class BadInputs : public Program, public ::testing::WithParamInterface<BadInput>
 TEST_P(BadInputs, SayWhatIsWrongAndLeaveNoFile) {
     fs::create_directory(dir_ / "logs");
     fs::create_directory(dir_ / "taken.svg");
-    write("binary.log", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16) + std::string(200, '\0'));
+    write("binary.log", std::string("\x7f"
+                                    "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                                    16) +
+                            std::string(200, '\0'));
     write("noise.log", std::string(400, '\x01') + "some text");
     write("empty.log", "");
     const std::vector<std::string> before = names();
@@ -79,31 +82,45 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"BinaryFile", {"list", "binary.log"}, 1, "binary.log: binary data, not a results log"},
         BadInput{"MostlyControlBytes", {"show", "noise.log"}, 1, "noise.log: binary data, not a results log"},
         BadInput{"NoRuns", {"show", "empty.log"}, 1, "empty.log: holds no runs"},
-        BadInput{"RunPastTheEnd", {"show", "VideoLOG.txt:4"}, 1,
+        BadInput{"RunPastTheEnd",
+                 {"show", "VideoLOG.txt:4"},
+                 1,
                  "VideoLOG.txt:4: no such run; VideoLOG.txt holds 3 runs (1 to 3, or -1 to -3 from the end)"},
-        BadInput{"RunBeforeTheStart", {"compare", "VideoLOG.txt:1", "VideoLOG.txt:-4"}, 1,
-                 "VideoLOG.txt:-4: no such run"},
+        BadInput{
+            "RunBeforeTheStart", {"compare", "VideoLOG.txt:1", "VideoLOG.txt:-4"}, 1, "VideoLOG.txt:-4: no such run"},
         BadInput{"RunZero", {"show", "VideoLOG.txt:0"}, 1, "VideoLOG.txt:0: no such run"},
-        BadInput{"ExportOfAMissingRun", {"export", "VideoLOG.txt:9", "--format", "csv", "-o", "out.csv"}, 1,
-                 "no such run"},
-        BadInput{"ChartOfAMissingFile", {"chart", "VideoLOG.txt", "missing.log", "-o", "out.png"}, 1,
+        BadInput{
+            "ExportOfAMissingRun", {"export", "VideoLOG.txt:9", "--format", "csv", "-o", "out.csv"}, 1, "no such run"},
+        BadInput{"ChartOfAMissingFile",
+                 {"chart", "VideoLOG.txt", "missing.log", "-o", "out.png"},
+                 1,
                  "missing.log: cannot read"},
-        BadInput{"UnknownMode", {"history", "VideoLOG.txt", "--mode", "vga", "--test", "putimage"}, 1,
+        BadInput{"UnknownMode",
+                 {"history", "VideoLOG.txt", "--mode", "vga", "--test", "putimage"},
+                 1,
                  "unknown mode \"vga\": write it as WIDTHxHEIGHTxCOLOURS, one of 640x480x16, 640x480x256, 800x600x16"},
-        BadInput{"ModeNotInTheLog", {"history", "VideoLOG.txt", "--mode", "800x600x16", "--test", "putimage", "-o",
-                 "h.svg"}, 1, "VideoLOG.txt: no run has mode 800x600x16; its runs have 640x480x16, 640x480x256"},
-        BadInput{"UnknownTest", {"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "circle"}, 1,
+        BadInput{"ModeNotInTheLog",
+                 {"history", "VideoLOG.txt", "--mode", "800x600x16", "--test", "putimage", "-o", "h.svg"},
+                 1,
+                 "VideoLOG.txt: no run has mode 800x600x16; its runs have 640x480x16, 640x480x256"},
+        BadInput{"UnknownTest",
+                 {"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "circle"},
+                 1,
                  "unknown test \"circle\": the tests are putimage, ellipse, rectfill, setpixel, lineto, getput"},
-        BadInput{"OutputIntoAMissingDirectory", {"export", "VideoLOG.txt", "--format", "json", "-o", "no/out.json"}, 1,
+        BadInput{"OutputIntoAMissingDirectory",
+                 {"export", "VideoLOG.txt", "--format", "json", "-o", "no/out.json"},
+                 1,
                  "no/out.json: cannot write: No such file or directory"},
-        BadInput{"OutputOverADirectory", {"chart", "VideoLOG.txt", "-o", "taken.svg"}, 1,
+        BadInput{"OutputOverADirectory",
+                 {"chart", "VideoLOG.txt", "-o", "taken.svg"},
+                 1,
                  "taken.svg: cannot write: Is a directory"},
         BadInput{"ChartOfAnotherKind", {"chart", "VideoLOG.txt", "-o", "out.gif"}, 2, "FILE.svg or FILE.png"},
         BadInput{"UnknownFormat", {"export", "VideoLOG.txt", "--format", "xml"}, 2, "--format"},
         BadInput{"CompareOfOneRun", {"compare", "VideoLOG.txt"}, 2, "RUN"},
         BadInput{"NoCommand", {}, 2, "A subcommand is required"},
-        BadInput{"UnknownCommand", {"plot", "VideoLOG.txt"}, 2,
-                 "unknown command \"plot\": the commands are list, show"},
+        BadInput{
+            "UnknownCommand", {"plot", "VideoLOG.txt"}, 2, "unknown command \"plot\": the commands are list, show"},
         BadInput{"HistoryWithoutItsMode", {"history", "VideoLOG.txt", "--test", "putimage"}, 2, "--mode"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
@@ -124,9 +141,10 @@ TEST_F(Program, UnreadableFile) {
 TEST_F(Program, ListGoesOnPastAFileItCannotRead) {
     write("damaged.log", crlf(header() + "stray words\n" + mode_line(640, 480, 16, rates(1))) + "  640  48");
     EXPECT_EQ(run({"list", "missing.log", "damaged.log", "VideoLOG.txt"}), 1);
-    EXPECT_EQ(err, "missing.log: cannot read: No such file or directory\n"
-                   "damaged.log:12: skipped: not a result line\n"
-                   "damaged.log:14: skipped: torn last line (no line end)\n");
+    EXPECT_EQ(err,
+              "missing.log: cannot read: No such file or directory\n"
+              "damaged.log:12: skipped: not a result line\n"
+              "damaged.log:14: skipped: torn last line (no line end)\n");
     EXPECT_NE(out.find("damaged.log: 1 run\n"), std::string::npos) << out;
     EXPECT_NE(out.find("VideoLOG.txt: 3 runs\n"), std::string::npos) << out;
     EXPECT_NE(out.find("    3  Mon Dec 21 02:12:00 2026  passes 1-3 640x480x16 640x480x256\n"), std::string::npos)
@@ -217,7 +235,7 @@ TEST_F(Program, ChartsAsSvgAndPng) {
     };
     EXPECT_EQ(be32(16), 960u);
     EXPECT_GT(be32(20), 2u * 250u);  // two panels, one per mode
-    EXPECT_GT(png.size(), 5000u);   // drawn, not blank
+    EXPECT_GT(png.size(), 5000u);    // drawn, not blank
 
     ASSERT_EQ(run({"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "lineto", "-o", "h.png"}), 0) << err;
     EXPECT_EQ(read_file(dir_ / "h.png").substr(0, 8), "\x89PNG\r\n\x1a\n");

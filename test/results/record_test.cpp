@@ -58,8 +58,8 @@ TEST(Record, RunsOfTheSameSecondMatchInOrderAndInterleavedLinesFindTheirRun) {
     const Pass a2 = pass_of(id_1, 16, 2, 1.02);
     const Pass b2 = pass_of(id_2, 16, 2, 2.02);
     const std::string log = crlf(header(date_1) + header(date_1) + a1.line + b1.line + a2.line + b2.line);
-    const std::string record = run_object(id_1, date_1, "CPU one") + run_object(id_2, date_1, "CPU two") +
-                               a1.object + b1.object + a2.object + b2.object;
+    const std::string record = run_object(id_1, date_1, "CPU one") + run_object(id_2, date_1, "CPU two") + a1.object +
+                               b1.object + a2.object + b2.object;
     const auto file = results::results_from_bytes("VideoLOG.txt", log, record);
     ASSERT_EQ(file->log.runs.size(), 2u);
     const results::Run& first = file->log.runs[0];
@@ -79,12 +79,12 @@ TEST(Record, RunsOfTheSameSecondMatchInOrderAndInterleavedLinesFindTheirRun) {
 
 TEST(Record, DamagedRecordLinesAreReportedAndTheRestStillMatches) {
     const Pass a = pass_of(id_1, 16, 1, 1);
-    const Pass lost = pass_of(id_1, 256, 1, 1);  // in the record, not in the log
-    const std::string record = std::string("not json at all\n") +                                    // 1
-                               "[1, 2, 3]\n" +                                                        // 2
-                               run_object(id_1, date_1) +                                             // 3
-                               "{\"type\":\"mode\",\"run\":\"nobody\"}\n" +                           // 4
-                               "{\"type\":\"lap\",\"run\":\"" + id_1 + "\"}\n" +                      // 5
+    const Pass lost = pass_of(id_1, 256, 1, 1);                                   // in the record, not in the log
+    const std::string record = std::string("not json at all\n") +                 // 1
+                               "[1, 2, 3]\n" +                                    // 2
+                               run_object(id_1, date_1) +                         // 3
+                               "{\"type\":\"mode\",\"run\":\"nobody\"}\n" +       // 4
+                               "{\"type\":\"lap\",\"run\":\"" + id_1 + "\"}\n" +  // 5
                                "{\"type\":\"mode\",\"run\":\"" + id_1 + "\",\"width\":\"wide\"}\n" +  // 6
                                a.object +                                                             // 7
                                lost.object +                                                          // 8

@@ -16,7 +16,7 @@ namespace {
 using namespace results_fixture;
 
 class ResultsBinary : public ScratchDir {
-  protected:
+protected:
     // Runs a program in dir_ with stdin from /dev/null; returns its exit code, output in stdout.txt and stderr.txt.
     int run(const std::string& program, const std::string& args) {
         const std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + program +
@@ -49,13 +49,14 @@ TEST_F(ResultsBinary, ListsALogWithItsRecord) {
     const char* id = "2026-12-21T02:12:16+00:00/4242";
     const std::string text = mode_text(640, 480, 16, rates(1));
     write("VideoLOG.txt", crlf(header(date) + text + "\n"));
-    write("VideoLOG.txt.jsonl", run_object(id, date) + mode_object(id, 640, 480, 16, 1, rates(1), text) +
-                                    end_object(id));
+    write("VideoLOG.txt.jsonl",
+          run_object(id, date) + mode_object(id, 640, 480, 16, 1, rates(1), text) + end_object(id));
     ASSERT_EQ(results("list VideoLOG.txt"), 0) << err;
-    EXPECT_EQ(out, "VideoLOG.txt  (record VideoLOG.txt.jsonl): 1 run\n"
-                   "    1  Mon Dec 21 02:12:16 2026  passes 1   640x480x16\n"
-                   "       machine: Test CPU 9000, 4 logical cores, 24 GiB, Linux 6.1.0-18-amd64 x86_64\n"
-                   "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display, 1 s per test\n");
+    EXPECT_EQ(out,
+              "VideoLOG.txt  (record VideoLOG.txt.jsonl): 1 run\n"
+              "    1  Mon Dec 21 02:12:16 2026  passes 1   640x480x16\n"
+              "       machine: Test CPU 9000, 4 logical cores, 24 GiB, Linux 6.1.0-18-amd64 x86_64\n"
+              "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display, 1 s per test\n");
     EXPECT_EQ(err, "");
 }
 

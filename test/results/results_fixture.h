@@ -54,8 +54,10 @@ inline std::string mode_line(int width, int height, int colours, const Rates& r)
 }
 
 // Six rates from one: the tests in a fixed proportion, so a factor shows in every column alike.
-inline Rates rates(double scale) { return {8809.387 * scale, 4919.556 * scale, 36696.745 * scale, 581.306 * scale,
-                                           3384.016 * scale, 11554.935 * scale}; }
+inline Rates rates(double scale) {
+    return {8809.387 * scale, 4919.556 * scale, 36696.745 * scale,
+            581.306 * scale,  3384.016 * scale, 11554.935 * scale};
+}
 
 // Run record objects, one line each, with the fields the reader uses.
 inline std::string run_object(std::string_view id, std::string_view date_stamp, std::string_view cpu = "Test CPU 9000",
@@ -105,7 +107,7 @@ inline std::string read_file(const fs::path& path) {
 
 // A fresh directory per test, removed after it.
 class ScratchDir : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "pixtimer_results_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

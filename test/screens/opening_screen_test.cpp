@@ -57,9 +57,10 @@ TEST_F(OpeningScreenTest, DrawsWarningAndTitlePageAtTheirPositions) {
 
         // Blue: the start line 24 high at y 420 (it opens with a blank cell)
         // and the nine title lines 18 high.
-        expect_ink_only_in(1, {{420, 24}, {18, 18}, {54, 18}, {90, 18}, {114, 18}, {138, 18}, {162, 18},
-                               {186, 18}, {210, 18}, {234, 18}},
-                           640, 480);
+        expect_ink_only_in(
+            1,
+            {{420, 24}, {18, 18}, {54, 18}, {90, 18}, {114, 18}, {138, 18}, {162, 18}, {186, 18}, {210, 18}, {234, 18}},
+            640, 480);
         const screens_test::Ink start_line = find_ink(1, 0, 420, 639, 443);
         EXPECT_GE(start_line.left, 110 + 15);
         EXPECT_LT(start_line.left, 110 + 30);

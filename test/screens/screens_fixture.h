@@ -22,7 +22,7 @@ inline ScreenMode enter_mode(int16_t mode) {
 }
 
 class ScreenTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         seams::reset();
         seams::use_virtual_clock(1);

@@ -40,18 +40,18 @@ constexpr Rect ban640{30, 210, 610, 258}, ban800{32, 237, 768, 352}, ban1024{44,
 constexpr Rect in640{44, 224, 596, 244}, in800{46, 251, 754, 338}, in1024{58, 307, 966, 449};
 
 const ModeCase mode_cases[] = {
-    {"m640x480x16", mode_640x480x16, 640, 480, 16, 30, 13,
-     title640, put640, set640, fill640, line640, ell640, ban640, in640},
-    {"m640x480x256", mode_640x480x256, 640, 480, 256, 30, 13,
-     title640, put640, set640, fill640, line640, ell640, ban640, in640},
-    {"m800x600x16", mode_800x600x16, 800, 600, 16, 32, 16,
-     title800, put800, set800, fill800, line800, ell800, ban800, in800},
-    {"m800x600x256", mode_800x600x256, 800, 600, 256, 32, 16,
-     title800, put800, set800, fill800, line800, ell800, ban800, in800},
-    {"m1024x768x16", mode_1024x768x16, 1024, 768, 16, 44, 22,
-     title1024, put1024, set1024, fill1024, line1024, ell1024, ban1024, in1024},
-    {"m1024x768x256", mode_1024x768x256, 1024, 768, 256, 44, 22,
-     title1024, put1024, set1024, fill1024, line1024, ell1024, ban1024, in1024},
+    {"m640x480x16", mode_640x480x16, 640, 480, 16, 30, 13, title640, put640, set640, fill640, line640, ell640, ban640,
+     in640},
+    {"m640x480x256", mode_640x480x256, 640, 480, 256, 30, 13, title640, put640, set640, fill640, line640, ell640,
+     ban640, in640},
+    {"m800x600x16", mode_800x600x16, 800, 600, 16, 32, 16, title800, put800, set800, fill800, line800, ell800, ban800,
+     in800},
+    {"m800x600x256", mode_800x600x256, 800, 600, 256, 32, 16, title800, put800, set800, fill800, line800, ell800,
+     ban800, in800},
+    {"m1024x768x16", mode_1024x768x16, 1024, 768, 16, 44, 22, title1024, put1024, set1024, fill1024, line1024, ell1024,
+     ban1024, in1024},
+    {"m1024x768x256", mode_1024x768x256, 1024, 768, 256, 44, 22, title1024, put1024, set1024, fill1024, line1024,
+     ell1024, ban1024, in1024},
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
@@ -66,7 +66,7 @@ std::vector<uint8_t> screen_copy() {
 }
 
 class TestScreen : public ScreenTest, public ::testing::WithParamInterface<ModeCase> {
-  protected:
+protected:
     // A later cycle: no opening screen, no waits.
     void build() {
         mode_ = enter_mode(GetParam().mode);
@@ -136,7 +136,8 @@ TEST_P(TestScreen, StripesTheBannerInterior) {
     const int last_start = in.left + (in.right - 1 - in.left) / step * step;
     long wrong = 0;
     for (int y = in.top; y <= in.bottom; ++y)
-        for (int x = in.left; x <= in.right; ++x) wrong += seams::pixel(x, y) != (std::min(x, last_start) - in.left) / step;
+        for (int x = in.left; x <= in.right; ++x)
+            wrong += seams::pixel(x, y) != (std::min(x, last_start) - in.left) / step;
     EXPECT_EQ(wrong, 0);
     // The frame right around the interior is untouched.
     EXPECT_EQ(seams::pixel(in.left - 1, in.top), 7);
@@ -152,7 +153,7 @@ TEST_P(TestScreen, LaysOutTheWorkedExampleAndLeavesTheStateForTheTests) {
     EXPECT_EQ(panels.ellipse_cell, c.cell);
     EXPECT_EQ(panels.ellipse_columns, 10);
     EXPECT_EQ(all_panels(c), (std::vector<Rect>{panels.title, panels.putimage, panels.setpixel, panels.rectfill,
-                                                 panels.lineto, panels.ellipse, panels.banner}));
+                                                panels.lineto, panels.ellipse, panels.banner}));
     EXPECT_EQ(panels.interior(panels.banner), c.interior);
 
     TextSettings text{};

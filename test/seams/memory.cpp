@@ -9,7 +9,7 @@
 #include "seams.h"
 
 namespace {
-std::atomic<long> count{0};  // display threads allocate too
+std::atomic<long> count{0};    // display threads allocate too
 std::atomic<long> fail_at{0};  // 0: none fails
 }  // namespace
 

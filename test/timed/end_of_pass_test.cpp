@@ -89,7 +89,8 @@ TEST(EndOfPass, BannerSequenceEndsWithEndOfPass) {
     } cases[] = {
         {1, banner_waits(1)},
         {4, banner_waits(4)},
-        {-1, [] {
+        {-1,
+         [] {
              auto w = banner_waits(1);
              w.insert(w.begin(), {Kind::key, 13});
              return w;

@@ -35,16 +35,24 @@ struct ModeCase {
 // 800 x 600: interior 173 x 123, cell 16, strip 709 x 23, spiral dx 160 dy 110 half 6.
 // 1024 x 768: interior 229 x 165, cell 22, strip 909 x 24, spiral dx 212 dy 148 half 8.
 const ModeCase mode_cases[] = {
-    {mode_640x480x16, -15, {5, 50, 3, 4, 50, 2},
-     {133.0 * 133 * 93, 169 * 80 * 0.25 * 3.142, 133.0 * 93 * 16, 133.0 * 93,
-      9 * (2 * 124 + 2 * 84 - 4) - 144 * 8, 25 * 100.0 * 553}},
-    {mode_640x480x256, -15, {5, 50, 3, 4, 50, 2},
-     {133.0 * 133 * 93, 169 * 80 * 0.25 * 3.142, 133.0 * 93 * 256, 133.0 * 93,
-      9 * (2 * 124 + 2 * 84 - 4) - 144 * 8, 25 * 100.0 * 553}},
-    {mode_800x600x16, 13, {2, 33, 2, 2, 50, 1},
-     {173.0 * 173 * 123, 256 * 80 * 0.25 * 3.142, 173.0 * 123 * 16, 173.0 * 123,
-      9 * (2 * 160 + 2 * 110 - 6) - 144 * 12, 23 * 100.0 * 709}},
-    {mode_1024x768x256, 42, {1, 35, 1, 1, 50, 1},
+    {mode_640x480x16,
+     -15,
+     {5, 50, 3, 4, 50, 2},
+     {133.0 * 133 * 93, 169 * 80 * 0.25 * 3.142, 133.0 * 93 * 16, 133.0 * 93, 9 * (2 * 124 + 2 * 84 - 4) - 144 * 8,
+      25 * 100.0 * 553}},
+    {mode_640x480x256,
+     -15,
+     {5, 50, 3, 4, 50, 2},
+     {133.0 * 133 * 93, 169 * 80 * 0.25 * 3.142, 133.0 * 93 * 256, 133.0 * 93, 9 * (2 * 124 + 2 * 84 - 4) - 144 * 8,
+      25 * 100.0 * 553}},
+    {mode_800x600x16,
+     13,
+     {2, 33, 2, 2, 50, 1},
+     {173.0 * 173 * 123, 256 * 80 * 0.25 * 3.142, 173.0 * 123 * 16, 173.0 * 123, 9 * (2 * 160 + 2 * 110 - 6) - 144 * 12,
+      23 * 100.0 * 709}},
+    {mode_1024x768x256,
+     42,
+     {1, 35, 1, 1, 50, 1},
      {229.0 * 229 * 165, 484 * 80 * 0.25 * 3.142, 229.0 * 165 * 256, 229.0 * 165,
       9 * (2 * 212 + 2 * 148 - 8) - 144 * 16, 24 * 100.0 * 909}},
 };
@@ -91,8 +99,8 @@ TEST(TimedTests, PutimageSlidesThePatternAndHandsOnWhatLaterTestsUse) {
     // Label and result in white under the interior (left 44, bottom 136),
     // from x = 44 - 15 at caption y = 136 + 12 + 3 = 151.
     EXPECT_TRUE(shows_text(29, 151, " Putimage", 15, 2));
-    EXPECT_TRUE(shows_text(29, 151 + 24, format_rate(cycle.results[test_putimage].mpixels_per_second, test_putimage).c_str(),
-                           15, 2));
+    EXPECT_TRUE(shows_text(29, 151 + 24,
+                           format_rate(cycle.results[test_putimage].mpixels_per_second, test_putimage).c_str(), 15, 2));
     // The last put of the backward sweep is at x = 133 - 136 = -3, clipped
     // to the 133 x 93 interior at (44, 44).
     int wrong = 0;
@@ -117,7 +125,8 @@ TEST(TimedTests, EllipseGridShowsTheLastBatchColours) {
     const int32_t L = 255, T = 286, s = 13;
     for (int32_t i = 0; i < 10; ++i)
         for (int32_t k = 0; k < 8; ++k)
-            EXPECT_EQ(seams::pixel(L + i * s + s / 2, T + k * s + s / 2), cycle.random_colours[static_cast<size_t>(8 * i + 49 + k)])
+            EXPECT_EQ(seams::pixel(L + i * s + s / 2, T + k * s + s / 2),
+                      cycle.random_colours[static_cast<size_t>(8 * i + 49 + k)])
                 << "cell " << i << ", " << k;
     // Between the circles the white background of the set-up shows.
     EXPECT_EQ(seams::pixel(L, T), 15);
@@ -202,8 +211,8 @@ TEST(TimedTests, GetPutStripShowsItsFirstPictureAgain) {
     // Label and result above the banner interior, at W / 2 - 3 tw and
     // W / 2 - 5 tw, three and two text lines above its top.
     EXPECT_TRUE(shows_text(320 - 45, 224 - 72, "Get/Put", 15, 2));
-    EXPECT_TRUE(shows_text(320 - 75, 224 - 48, format_rate(cycle.results[test_getput].mpixels_per_second, test_getput).c_str(),
-                           15, 2));
+    EXPECT_TRUE(shows_text(320 - 75, 224 - 48,
+                           format_rate(cycle.results[test_getput].mpixels_per_second, test_getput).c_str(), 15, 2));
 }
 
 TEST(TimedTests, GetPutAllocationFailureLeavesGraphicsFirst) {
