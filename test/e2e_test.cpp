@@ -43,8 +43,9 @@ protected:
     // The same with the standard descriptors as the redirections say.
     int run_with(const std::string& args, const std::string& redirections) {
         const std::string command = "cd '" + dir_.string() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY '" PIXTIMER_BINARY "' " + args + " " +
-                                    redirections;
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY '" PIXTIMER_BINARY
+                                    "' " +
+                                    args + " " + redirections;
         const int status = std::system(command.c_str());
         if (status == -1 || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);

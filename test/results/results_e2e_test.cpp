@@ -19,8 +19,9 @@ class ResultsBinary : public ScratchDir {
 protected:
     // Runs a program in dir_ with stdin from /dev/null; returns its exit code, output in stdout.txt and stderr.txt.
     int run(const std::string& program, const std::string& args) {
-        const std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + program +
-                                    "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+        const std::string command = "cd '" + dir_.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY '" + program + "' " +
+                                    args + " </dev/null >stdout.txt 2>stderr.txt";
         const int status = std::system(command.c_str());
         out = read_file(dir_ / "stdout.txt");
         err = read_file(dir_ / "stderr.txt");

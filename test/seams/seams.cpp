@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "adapter.h"
 #include "display.h"
@@ -16,6 +17,10 @@
 namespace seams {
 
 namespace {
+
+// A display the developer chose for their own runs is not the tests' choice:
+// each test picks its display itself.
+[[maybe_unused]] const bool display_choice_cleared = (unsetenv("PIXTIMER_DISPLAY"), true);
 
 struct State {
     bool virtual_clock = false;
