@@ -10,6 +10,7 @@
 #include <new>
 
 #include "activity.h"
+#include "display.h"
 #include "graphics.h"
 #include "mode_cycle.h"
 #include "parameters.h"

@@ -58,8 +58,13 @@ struct DisplayBackend {
     std::unique_ptr<Display> (*create)();
 };
 
+// Checks PIXTIMER_DISPLAY (window, terminal or none; unset: the default
+// choice) before anything runs, and chooses the display: null when the display
+// can run here, else the message for the user.
+const char* display_choice_problem();
+
 // The display in use; chosen on first use (PIXTIMER_DISPLAY, else the
-// backends in order) when display_choice_problem (runtime.h) did not choose it.
+// backends in order) when display_choice_problem did not choose it.
 Display& current_display();
 
 // This display is the one in use from now on; the one it replaces is hidden

@@ -21,11 +21,6 @@ uint32_t clock_peek_ms();
 // the waits call it; so may anything that waits on its own.
 void service_display(bool force = false);
 
-// Checks PIXTIMER_DISPLAY (window, terminal or none; unset: the default
-// choice) before anything runs, and chooses the display: null when the display
-// can run here, else the message for the user.
-const char* display_choice_problem();
-
 // Wait n whole seconds (nothing for n <= 0); the window stays responsive.
 void sleep_seconds(int32_t n);
 
