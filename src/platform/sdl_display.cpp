@@ -24,14 +24,12 @@
 #include <thread>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
 #endif
 
 #include "display.h"
+#include "frame.h"
 #include "key_codes.h"
 
 namespace {
@@ -112,38 +110,7 @@ int control_code(SDL_Keycode sym, Uint16 mod) {
 
 std::atomic<bool> sdl_in_use{false};
 
-// The frame copy goes around the drawing thread's caches, so that the screen
-// it keeps drawing stays in them.
-void copy_streaming(std::vector<uint8_t>& to, const uint8_t* from, size_t bytes) {
-    to.resize(bytes);
-#ifdef __SSE2__
-    uint8_t* dst = to.data();
-    size_t i = 0;
-    if (reinterpret_cast<uintptr_t>(dst) % 16 == 0) {
-        for (; i + 64 <= bytes; i += 64) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
-        }
-        _mm_sfence();
-    }
-    std::memcpy(dst + i, from + i, bytes - i);
-#else
-    std::memcpy(to.data(), from, bytes);
-#endif
-}
-
-struct Frame {
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    std::array<uint32_t, 256> palette{};
-};
+using display_frame::Frame;
 
 class SdlDisplay final : public Display {
 public:
@@ -191,10 +158,7 @@ public:
             height <= 0)
             return;
         // Copy outside the lock; the lock only swaps buffers.
-        copy_streaming(back_.pixels, pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
-        back_.width = width;
-        back_.height = height;
-        std::memcpy(back_.palette.data(), palette, sizeof back_.palette);
+        back_.take(pixels, width, height, palette);
         std::lock_guard lock(mutex_);
         std::swap(back_, pending_);
         frame_waiting_ = true;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame.h"
 #include "terminal.h"
 
 namespace terminal_display {
@@ -186,12 +187,7 @@ Layout layout_for(int columns, int rows, int width, int height, double cell_aspe
 
 namespace {
 
-struct Frame {
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    std::array<uint32_t, 256> palette{};
-};
+using display_frame::Frame;
 
 // What the terminal screen changed: undone on every way out, made again
 // after Ctrl-Z and fg. CAN first ends any sequence cut short by a signal.
@@ -288,10 +284,7 @@ public:
         if (now - last_copy_ < picture_interval) return;
         last_copy_ = now;
         // Copy outside the lock; the lock only swaps buffers.
-        back_.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
-        back_.width = width;
-        back_.height = height;
-        std::memcpy(back_.palette.data(), palette, sizeof back_.palette);
+        back_.take(pixels, width, height, palette);
         {
             std::lock_guard lock(mutex_);
             std::swap(back_, pending_);
