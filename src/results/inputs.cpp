@@ -13,6 +13,7 @@
 #include <ostream>
 #include <unordered_map>
 
+#include "input_file.h"
 #include "log_reader.h"
 #include "record_reader.h"
 
@@ -149,32 +150,23 @@ std::unique_ptr<ResultsFile> results_from_bytes(std::string path, std::string lo
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = std::string("cannot read: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        problem = S_ISDIR(info.st_mode) ? "is a directory, not a results log" : std::strerror(errno);
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const std::optional<InputFile> input = open_input(path, problem);
+    if (!input) return std::nullopt;
+    std::string bytes(input->size, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(input->fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             problem = std::string("cannot read: ") + std::strerror(errno);
-            ::close(fd);
+            ::close(input->fd);
             return std::nullopt;
         }
         if (n == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    ::close(input->fd);
+    bytes.resize(got);
     return bytes;
 }
 
@@ -220,6 +212,7 @@ const ResultsFile* Inputs::file(const std::string& path) {
     }
     if (std::find(failed_.begin(), failed_.end(), path) != failed_.end()) return nullptr;
 
+    const ReadingInput reading(path);
     std::string problem;
     std::optional<std::string> bytes = read_whole_file(path, problem);
     if (bytes && looks_binary(*bytes)) problem = "binary data, not a results log";

@@ -3,13 +3,18 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "chart.h"
 #include "compare.h"
 #include "export.h"
+#include "input_file.h"
 #include "inputs.h"
 #include "labels.h"
 #include "output_file.h"
@@ -169,9 +174,7 @@ int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, con
     return write_output(output, *image, err);
 }
 
-}  // namespace
-
-int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_command(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool& data) {
     CLI::App app{
         "Reads PIXTIMER results logs, with their run records where they exist, and lists, shows, compares,\n"
         "exports and charts the runs in them.",
@@ -259,9 +262,60 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     }
     if (*compare) return compare_command(inputs, compare_runs_given, out);
     if (*history) return history_command(inputs, history_log, history_mode, history_test, history_output, out, err);
+    data = exporting->parsed();
     if (*exporting) return export_command(inputs, export_runs, export_format, export_output, out, err);
     if (*chart) return chart_command(inputs, chart_runs, chart_output, err);
     return exit_usage;
+}
+
+// Text from the files (a CPU name, a log's name, a header line) as a terminal may show it: control bytes other than
+// the line end as visible \xNN escapes, so that no file can set the terminal's title or clear its screen. An export
+// is data and stays byte for byte.
+std::string visible_text(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\n') || byte == 0x7f) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    forget_inputs();
+    // The output is gathered and written at the end, so that a failed write is known with its error.
+    std::ostringstream text;
+    int code = exit_failure;
+    bool data = false;
+    try {
+        code = run_command(argc, argv, text, err, data);
+    } catch (const std::bad_alloc&) {
+        text.str({});
+        if (const char* input = input_being_read())
+            err << visible_text(input) << ": out of memory while reading it\n";
+        else if (const char* last = last_input())
+            err << "pixtimer-results: out of memory after reading " << visible_text(last) << '\n';
+        else
+            err << "pixtimer-results: out of memory\n";
+        return exit_failure;
+    }
+    errno = 0;
+    out << (data ? text.str() : visible_text(text.str()));
+    out.flush();
+    if (!out) {
+        const int error = errno != 0 ? errno : EIO;
+        err << "pixtimer-results: cannot write to standard output: " << std::strerror(error) << '\n';
+        if (code == exit_ok) code = exit_failure;
+    }
+    return code;
 }
 
 }  // namespace results
