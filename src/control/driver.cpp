@@ -127,10 +127,16 @@ int pixtimer_main(int argc, char** argv) {
         console_print("%s\n", problem);
         exit_program(1, problem);
     }
+    if (const char* note = display_choice_note()) notice_print("%s", note);
     RunRecord record;
     static char out_of_memory[96];  // outlives the ProgramExit that points at it
     try {
         run(argc, argv, record);
+        // Every mode ran, but a report was lost: the run fails (main says why).
+        if (int error = 0; console_failed(&error)) {
+            record.write_end(1, "Cannot write to standard output");
+            return 1;
+        }
         record.write_end(0, nullptr);
         return 0;
     } catch (const ProgramExit& e) {

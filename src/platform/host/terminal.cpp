@@ -63,7 +63,11 @@ void put_back_and_raise(int sig) {
     raise_unblocked(sig);
 }
 
-void on_stop_signal(int sig) {
+void on_stop_signal(int sig, siginfo_t* info, void*) {
+    // A write of this process to a pipe whose reader has gone: that write
+    // fails with EPIPE, and its writer deals with it. Only a SIGPIPE that
+    // another process sent asks for a stop.
+    if (sig == SIGPIPE && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
     if (stop_requested != 0) {
         put_back_and_raise(sig);  // asked twice: now
         return;
@@ -141,9 +145,9 @@ bool take_redraw_request() {
 void install_signal_handlers() {
     for (int sig : stop_signals) {
         struct sigaction action {};
-        action.sa_handler = on_stop_signal;
+        action.sa_sigaction = on_stop_signal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESTART);
         sigaction(sig, &action, &previous[sig]);
     }
     for (int sig : fault_signals) {
