@@ -150,11 +150,22 @@ void install_signal_handlers() {
         action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESTART);
         sigaction(sig, &action, &previous[sig]);
     }
+    // A stack of its own for the fault handlers, in static memory: a stack
+    // that could not grow (a memory limit) still puts the terminal back.
+    // (A sanitizer may have set one already; it is kept.)
+    static char fault_stack[64 * 1024];
+    stack_t alternate{};
+    if (sigaltstack(nullptr, &alternate) == 0 && (alternate.ss_flags & SS_DISABLE) != 0) {
+        alternate.ss_sp = fault_stack;
+        alternate.ss_size = sizeof fault_stack;
+        alternate.ss_flags = 0;
+        sigaltstack(&alternate, nullptr);
+    }
     for (int sig : fault_signals) {
         struct sigaction action {};
         action.sa_sigaction = on_fault;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESETHAND);
+        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESETHAND | SA_ONSTACK);
         sigaction(sig, &action, &previous[sig]);
     }
     struct sigaction stop {};
