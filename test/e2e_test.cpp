@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/memory_limits.h"
 #include "report_format.h"
 
 namespace {
@@ -259,6 +260,18 @@ TEST_F(EndToEnd, AnUnreachableDesktopIsSaid) {
     EXPECT_NE(err.find("; running headless\n"), std::string::npos) << err;
     EXPECT_EQ(count_of(err, "\n"), 1u) << err;
     EXPECT_NE(read_file(dir_ / "VideoLOG.txt.jsonl").find("\"backend\":\"headless\""), std::string::npos);
+}
+
+// Headless under every limit of the memory table: the run ends whole or says
+// it ran out of memory, never a signal (the window and the terminal display
+// have the same table in their own tests).
+TEST_F(EndToEnd, HeadlessUnderMemoryLimits) {
+    if (memory_limits::skip_reason != nullptr) GTEST_SKIP() << memory_limits::skip_reason;
+    const auto outcomes = memory_limits::run_all(memory_limits::limits(PIXTIMER_BINARY), [&](long kb) {
+        return memory_limits::run_direct(PIXTIMER_BINARY, dir_, kb, "PIXTIMER_DISPLAY=none");
+    });
+    for (const memory_limits::Outcome& o : outcomes) memory_limits::expect_clean_end(o);
+    memory_limits::expect_both_ends(outcomes);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -134,8 +135,12 @@ public:
     SdlDisplay() {
         if (!room_.hold(start_room)) throw std::bad_alloc();
         thread_ = std::thread([this] { run(); });
+        // A connection that fails while SDL starts parks the thread in Xlib:
+        // the wait looks at it every slice.
         std::unique_lock lock(mutex_);
-        answered_.wait(lock, [this] { return started_; });
+        while (!answered_.wait_for(lock, std::chrono::milliseconds(wait_slice_ms),
+                                   [this] { return started_ || lost_.load(); })) {
+        }
     }
 
     ~SdlDisplay() override {
@@ -162,10 +167,11 @@ public:
         return sdl_ok_;
     }
 
-    // SDL came up, but too little memory was left for a window beside it.
+    // SDL came up, but too little memory was left for a window beside it;
+    // or its connection failed for want of memory.
     bool starved() {
         std::lock_guard lock(mutex_);
-        return starved_;
+        return starved_ || starved_connection_.load();
     }
 
     const char* name() const override { return "window"; }
@@ -196,6 +202,9 @@ public:
     void hide() override { ask(Request{Request::hide, 0, 0, {}}); }
 
     void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) override {
+        // Xlib lost its connection for want of memory: the run ends as
+        // headless ends out of memory.
+        if (starved_connection_.load(std::memory_order_relaxed)) throw std::bad_alloc();
         if (!shown_.load(std::memory_order_relaxed) || lost_.load(std::memory_order_relaxed) || width <= 0 ||
             height <= 0)
             return;
@@ -216,7 +225,9 @@ public:
 
     bool close_requested() override { return close_.load(std::memory_order_relaxed); }
 
-    bool lost() override { return lost_.load(std::memory_order_relaxed); }
+    bool lost() override {
+        return lost_.load(std::memory_order_relaxed) && !starved_connection_.load(std::memory_order_relaxed);
+    }
 
     // The run's status after the mode in the window's title, at most once a
     // second; the display thread sets it (retitle).
@@ -280,8 +291,10 @@ private:
     }
 
     [[noreturn]] static int on_x_io_error(X11Display*) {
+        const bool starved = errno == ENOMEM;
         if (SdlDisplay* d = active_) {
             d->parked_.store(true);
+            if (starved) d->starved_connection_.store(true);
             d->mark_lost();
         }
         // The connection is gone and Xlib may not be returned to: this thread
@@ -289,8 +302,10 @@ private:
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
 
-    void watch_x_errors() {
-        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+    // Before SDL starts (its connection may fail for want of memory), and
+    // again after, in case SDL put handlers of its own in their place.
+    void watch_x_errors(bool started) {
+        if (started && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
         active_ = this;
         XSetErrorHandler(on_x_error);
         XSetIOErrorHandler(on_x_io_error);
@@ -306,7 +321,7 @@ private:
     inline static SdlDisplay* active_ = nullptr;
     std::atomic<unsigned long> x_window_{0};
 #else
-    void watch_x_errors() {}
+    void watch_x_errors(bool) {}
     void note_x_window() {}
 #endif
 
@@ -345,6 +360,7 @@ private:
         bool starved = false;
         if (ok) {
             room_.release();
+            watch_x_errors(false);
             ok = SDL_Init(SDL_INIT_VIDEO) == 0 && usable_driver(SDL_GetCurrentVideoDriver());
             // What SDL took to start must leave room for its slices.
             starved = ok && !room_.hold(slice_room);
@@ -363,7 +379,7 @@ private:
         }
         answered_.notify_all();
         if (!ok) return;
-        watch_x_errors();
+        watch_x_errors(true);
 
         for (;;) {
             // SDL is called only with its room let go of, and the room is
@@ -655,6 +671,7 @@ private:
     std::atomic<bool> close_{false};
     std::atomic<bool> lost_{false};
     std::atomic<bool> parked_{false};  // the display thread waits in Xlib for the end
+    std::atomic<bool> starved_connection_{false};  // and it was memory that Xlib lacked
     std::atomic<bool> shown_{false};
 
     // Drawing thread only:

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/runtime/random.h"
 #include "seams.h"
 #include "platform/display/status.h"
+#include "platform/display/memory_limits.h"
 #include "x_client.h"
 
 extern char** environ;
@@ -710,6 +712,29 @@ TEST_F(WindowDisplay, OpensAndClosesOverAndOverWithoutAnXError) {
         select_mode(mode_text_startup);
         EXPECT_FALSE(current_display().lost()) << i;
     }
+}
+
+// The window under every limit of the memory table (the private Xvfb as its
+// desktop): the run ends whole, falls back to headless saying why, or says it
+// ran out of memory as headless would, never a signal.
+TEST(WindowMemory, UnderMemoryLimits) {
+    if (memory_limits::skip_reason != nullptr) GTEST_SKIP() << memory_limits::skip_reason;
+    if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    std::string pattern = (std::filesystem::temp_directory_path() / "pixtimer_window_memory_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const auto outcomes = memory_limits::run_all(memory_limits::limits(PIXTIMER_BINARY), [&](long kb) {
+        return memory_limits::run_direct(PIXTIMER_BINARY, dir, kb, "DISPLAY=" + XvfbServer::display());
+    });
+    size_t windowed = 0;
+    for (const memory_limits::Outcome& o : outcomes) {
+        memory_limits::expect_clean_end(o);
+        windowed += o.record.find("\"backend\":\"window\"") != std::string::npos;
+    }
+    memory_limits::expect_both_ends(outcomes);
+    EXPECT_GT(windowed, 0u) << "no run had its window";
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
