@@ -9,11 +9,11 @@ namespace display_headroom {
 bool Headroom::hold(size_t bytes) {
     if (base_ != nullptr && bytes_ == bytes) return true;
     release();
-    if (bytes == 0) return true;
-    void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return false;
-    base_ = p;
     bytes_ = bytes;
+    if (bytes == 0) return true;
+    void* p = display_room_map(bytes);
+    if (p == nullptr) return false;
+    base_ = p;
     return true;
 }
 

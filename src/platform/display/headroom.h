@@ -8,6 +8,10 @@
 
 #include <cstddef>
 
+// The mapping that holds the room; null when the process cannot have it.
+// (A C name, so that the tests can refuse it.)
+extern "C" void* display_room_map(size_t bytes);
+
 namespace display_headroom {
 
 class Headroom {

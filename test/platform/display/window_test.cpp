@@ -714,6 +714,34 @@ TEST_F(WindowDisplay, OpensAndClosesOverAndOverWithoutAnXError) {
     }
 }
 
+// The window's room for SDL refused where each part needs it (seams: as when
+// a memory limit is reached): at the start no window is offered and the
+// reason says memory; at a show the mode fails for want of memory, as
+// headless would; between slices the run's requests are still answered.
+TEST(WindowMemory, WithoutItsRoomFailsCleanly) {
+    if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    seams::reset();
+    seams::starve_display_room(1);
+    EXPECT_STREQ(sdl_display_problem(), "not enough memory for the window");
+    seams::starve_display_room(0);
+    ASSERT_TRUE(sdl_display_available());
+    seams::use_display(make_sdl_display());
+
+    seams::starve_display_room(1);
+    EXPECT_THROW(select_mode(mode_640x480x16), std::bad_alloc);
+    seams::starve_display_room(0);
+    ASSERT_NE(select_mode(mode_640x480x16), 0) << "the room back, the mode is set";
+
+    seams::starve_display_room(1);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(select_mode(mode_text_startup), 1);
+    EXPECT_THROW(select_mode(mode_640x480x256), std::bad_alloc);
+    seams::starve_display_room(0);
+    ASSERT_NE(select_mode(mode_640x480x256), 0);
+    select_mode(mode_text_startup);
+    seams::reset();
+}
+
 // The window under every limit of the memory table (the private Xvfb as its
 // desktop): the run ends whole, falls back to headless saying why, or says it
 // ran out of memory as headless would, never a signal.
