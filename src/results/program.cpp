@@ -184,7 +184,8 @@ int run_command(int argc, const char* const* argv, std::ostream& out, std::ostre
     app.footer(
         "RUN is FILE (its last run) or FILE:N, N counting from 1, negative from the end (-1 the last).\n"
         "A log's record, when there is one, is the log's name with .jsonl added.\n"
-        "Exit codes: 0 done, 1 a file that cannot be read or a run, mode or test not found, 2 bad usage.");
+        "Exit codes: 0 done, 1 a file that cannot be read, a run, mode or test not found, or an output that\n"
+        "cannot be written, 2 bad usage.");
 
     const CLI::Validator image_file(
         [](std::string& path) {
