@@ -354,6 +354,7 @@ TEST_F(DriverTest, MemoryRunningOutAnywhereEndsWithItsMessage) {
     const long in_a_run = seams::news() - before;
     ASSERT_GT(in_a_run, 5);
     int out_of_memory = 0;
+    int named_step = 0;
     for (long nth = 1; nth <= in_a_run; nth += nth < 40 ? 1 : 13) {
         SCOPED_TRACE(nth);
         seams::reset();
@@ -370,10 +371,13 @@ TEST_F(DriverTest, MemoryRunningOutAnywhereEndsWithItsMessage) {
                           console().find("Can't allocate memory") != std::string::npos;
         EXPECT_TRUE(said) << console();
         out_of_memory += console().find("\n Out of memory while ") != std::string::npos;
+        // The step that ran short is named, not the one around it.
+        named_step += console().find("\n Out of memory while opening the results log") != std::string::npos;
         EXPECT_EQ(seams::framebuffer(), nullptr) << "graphics mode not left";
         EXPECT_FALSE(held_open("VideoLOG.txt"));
     }
     EXPECT_GT(out_of_memory, 0);
+    EXPECT_GT(named_step, 0);
 }
 
 // The run record beside the log: the run, one object per log line with the
