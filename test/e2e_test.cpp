@@ -193,8 +193,7 @@ TEST_P(StandardDescriptors, LeaveTheLogAloneAndSayTheLostReport) {
     int code;
     if (redirections.rfind("| ", 0) == 0) {
         // The program's own exit code, not the reader's.
-        code = run_with("S 1 E 0 P 2 C 16", "</dev/null 2>stderr.txt; echo $? > code.txt; } " + redirections,
-                        "{ ");
+        code = run_with("S 1 E 0 P 2 C 16", "</dev/null 2>stderr.txt; echo $? > code.txt; } " + redirections, "{ ");
         code = std::atoi(read_file(dir_ / "code.txt").c_str());
     } else {
         code = run_with("S 1 E 0 P 2 C 16", c.redirections);

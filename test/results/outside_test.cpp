@@ -104,8 +104,8 @@ TEST_F(Outside, AnOutputThatIsAnInputIsRefused) {
     fs::create_symlink("VideoLOG.txt", dir_ / "alias");
     fs::create_hard_link(dir_ / "VideoLOG.txt", dir_ / "hard");
     fs::create_directory(dir_ / "sub");
-    for (const char* output : {"VideoLOG.txt", "./VideoLOG.txt", "alias", "hard", "VideoLOG.txt.jsonl",
-                               "sub/../VideoLOG.txt"}) {
+    for (const char* output :
+         {"VideoLOG.txt", "./VideoLOG.txt", "alias", "hard", "VideoLOG.txt.jsonl", "sub/../VideoLOG.txt"}) {
         SCOPED_TRACE(output);
         EXPECT_EQ(run(export_to(output)), 1);
         EXPECT_EQ(err, std::string(output) + ": is one of the inputs; not written over\n");

@@ -20,8 +20,8 @@ protected:
     }
     // Runs the results program in dir_ with its standard output as redirect says; stderr in err.
     int results(const std::string& args, const std::string& redirect, const std::string& limit = "") {
-        const std::string command = "cd '" + dir_.string() + "' && " + limit + "'" PIXTIMER_RESULTS_BINARY "' " +
-                                    args + " </dev/null " + redirect + " 2>stderr.txt";
+        const std::string command = "cd '" + dir_.string() + "' && " + limit + "'" PIXTIMER_RESULTS_BINARY "' " + args +
+                                    " </dev/null " + redirect + " 2>stderr.txt";
         const int status = std::system(command.c_str());
         err = read_file(dir_ / "stderr.txt");
         if (status == -1 || !WIFEXITED(status)) return -1;
@@ -37,9 +37,9 @@ TEST_F(Streams, AFailedStandardOutputIsSaidAndFails) {
         const char* error;
     } outputs[] = {{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
     for (const auto& output : outputs) {
-        for (const char* args :
-             {"list VideoLOG.txt", "show VideoLOG.txt:1", "compare VideoLOG.txt:1 VideoLOG.txt:2",
-              "history VideoLOG.txt --mode 640x480x16 --test putimage", "export VideoLOG.txt --format json", "--help"}) {
+        for (const char* args : {"list VideoLOG.txt", "show VideoLOG.txt:1", "compare VideoLOG.txt:1 VideoLOG.txt:2",
+                                 "history VideoLOG.txt --mode 640x480x16 --test putimage",
+                                 "export VideoLOG.txt --format json", "--help"}) {
             SCOPED_TRACE(std::string(args) + " " + output.redirect);
             EXPECT_EQ(results(args, output.redirect), 1);
             EXPECT_EQ(err, "pixtimer-results: cannot write to standard output: " + std::string(output.error) + "\n");

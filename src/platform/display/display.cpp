@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 
-
 namespace {
 
 bool named(const char* variable) {

@@ -14,8 +14,8 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -670,7 +670,7 @@ private:
 
     std::atomic<bool> close_{false};
     std::atomic<bool> lost_{false};
-    std::atomic<bool> parked_{false};  // the display thread waits in Xlib for the end
+    std::atomic<bool> parked_{false};              // the display thread waits in Xlib for the end
     std::atomic<bool> starved_connection_{false};  // and it was memory that Xlib lacked
     std::atomic<bool> shown_{false};
 

@@ -662,7 +662,7 @@ private:
     DisplayStatus status_;
 
     std::atomic<bool> shown_{false};
-    bool out_of_memory_ = false;  // under mutex_: the last show could not have its memory
+    bool out_of_memory_ = false;            // under mutex_: the last show could not have its memory
     display_headroom::Headroom show_room_;  // under mutex_: held by show, let go of for the picture
 
     // The display thread's, once it has started; the constructor's before.

@@ -42,4 +42,3 @@ void service_display(bool force) {
     }
     if (console_closed()) end_run("Standard output closed", 1);
 }
-

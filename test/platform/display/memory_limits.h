@@ -44,8 +44,8 @@ inline long least_to_load(const std::string& binary) {
     long low = 1000, high = 1000000;
     while (high - low > 250) {
         const long mid = (low + high) / 2;
-        const std::string command = "ulimit -v " + std::to_string(mid) +
-                                    " && PIXTIMER_DISPLAY=none '" + binary + "' S x </dev/null >/dev/null 2>&1";
+        const std::string command = "ulimit -v " + std::to_string(mid) + " && PIXTIMER_DISPLAY=none '" + binary +
+                                    "' S x </dev/null >/dev/null 2>&1";
         (std::system(command.c_str()) == 0 ? high : low) = mid;
     }
     return high;
@@ -118,8 +118,7 @@ inline void expect_clean_end(const Outcome& o) {
                           o.console.find("Can't set graphics mode 1") != std::string::npos;
         EXPECT_TRUE(said) << o.console;
     }
-    for (const std::string& line : report_format::lines_of(o.err))
-        EXPECT_EQ(line.rfind("pixtimer: ", 0), 0u) << line;
+    for (const std::string& line : report_format::lines_of(o.err)) EXPECT_EQ(line.rfind("pixtimer: ", 0), 0u) << line;
     if (!o.log.empty()) {
         EXPECT_EQ(o.log.substr(o.log.size() - 2), "\r\n") << "the log's last line is unfinished";
         size_t modes = 0;

@@ -516,7 +516,8 @@ TEST_F(TerminalProgram, UnderMemoryLimits) {
         Pane pane(160, 50);
         pane.program(half_blocks, "S 1 E 0 C 16 R 640");
         pane.prepare();
-        pane.type("(ulimit -v " + std::to_string(kb) + "; ./run.sh 2>err.txt); echo $? > code.txt; stty -a > after.txt");
+        pane.type("(ulimit -v " + std::to_string(kb) +
+                  "; ./run.sh 2>err.txt); echo $? > code.txt; stty -a > after.txt");
         memory_limits::Outcome o;
         o.limit_kb = kb;
         if (!eventually([&] { return pane.finished(); }, 60s)) return o;
