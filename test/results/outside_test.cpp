@@ -144,7 +144,9 @@ TEST_P(Targets, EachKindOfOutput) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(), expected);
     expect_inputs_whole();
-    if (c.written[0] != '\0') EXPECT_EQ(read_file(dir_ / c.written).rfind("file,run,date,", 0), 0u);
+    if (c.written[0] != '\0') {
+        EXPECT_EQ(read_file(dir_ / c.written).rfind("file,run,date,", 0), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -129,9 +129,13 @@ inline void expect_clean_end(const Outcome& o) {
                 ++modes;
             }
         }
-        if (code == 0) EXPECT_EQ(modes, 1u) << o.log;
+        if (code == 0) {
+            EXPECT_EQ(modes, 1u) << o.log;
+        }
     }
-    if (!o.record.empty()) EXPECT_NE(o.record.find("{\"type\":\"end\""), std::string::npos) << o.record;
+    if (!o.record.empty()) {
+        EXPECT_NE(o.record.find("{\"type\":\"end\""), std::string::npos) << o.record;
+    }
 }
 
 // The table reaches from too little to enough: some runs ran short, some ran
