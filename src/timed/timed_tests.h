@@ -5,8 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/runtime/image_memory.h"
 #include "platform/draw/screen_mode.h"
+#include "platform/runtime/image_memory.h"
+#include "timed/proof/test_proof.h"
 
 // Test order: putimage, ellipse, rectangle fill, setpixel, lineto, get/put.
 // It is also the line order of the console report and the column order of
@@ -28,6 +29,7 @@ struct TestResult {
     // Pixels one batch counts for; the lineto test's counted total over its
     // batches.
     double pixels_per_batch = 0.0;
+    TestProof proof{};  // the pixel proof of its bursts
 };
 
 using TestResults = std::array<TestResult, test_count>;
@@ -55,6 +57,8 @@ struct TimedCycle {
     // Worked out by the putimage test for the tests after it.
     int32_t caption_offset = 0;
     std::array<int32_t, 512> random_colours{};
+
+    ProofSettings proof;  // the pixel proof's checks, seed and pass
 
     TestResults results{};
 };
