@@ -200,3 +200,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandardDescriptors,
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The pixel proof of a whole run of every mode, headless: every one of the
+// 36 cells verified, nothing on standard error.
+TEST_F(EndToEnd, EveryCellOfAllSixModesIsVerified) {
+    ASSERT_EQ(run("S 1 E 0 R 640 R 800 R 1024"), 0) << read_file(dir_ / "stderr.txt");
+    EXPECT_EQ(read_file(dir_ / "stderr.txt"), "");
+    const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
+    EXPECT_EQ(count_of(record, "\"proof\":{\"verified\":true,"), 36u) << record;
+    EXPECT_EQ(count_of(record, "\"verified\":false"), 0u);
+    EXPECT_EQ(count_of(record, "\"passed\":false"), 0u);
+}
+
+}  // namespace

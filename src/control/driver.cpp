@@ -10,18 +10,19 @@
 #include <new>
 
 #include "control/activity.h"
-#include "platform/display/display.h"
-#include "platform/draw/graphics.h"
 #include "control/mode_cycle.h"
 #include "control/parameters.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
 #include "control/run_settings.h"
+#include "platform/display/display.h"
+#include "platform/display/status.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/calendar.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
-#include "platform/runtime/calendar.h"
-#include "platform/display/status.h"
+#include "timed/proof/probe_plan.h"
 
 namespace {
 
@@ -45,17 +46,20 @@ constexpr Resolution resolutions[] = {
 
 class Driver {
 public:
-    Driver(const RunSettings& settings, RunRecord& record) : settings_(settings) {
+    Driver(const RunSettings& settings, RunRecord& record, const ProofSettings& proof) : settings_(settings) {
         progress_.record = &record;
         progress_.passes = settings.passes;
+        progress_.proof = proof;
     }
 
-    void run_mode_sequence() {
+    // Returns the tests of every mode and pass whose pixels were found wrong.
+    int32_t run_mode_sequence() {
         for (const Resolution& r : resolutions) {
             if (settings_.*r.selected != 1) continue;
             if (settings_.colours16 == 16) run_passes(r, r.mode16, r.fail16, false);
             if (settings_.colours256 == 256) run_passes(r, r.mode256, r.fail256, true);
         }
+        return progress_.unverified_cells;
     }
 
 private:
@@ -83,7 +87,7 @@ private:
 
 namespace {
 
-void run(int argc, char** argv, RunRecord& record) {
+void run(int argc, char** argv, RunRecord& record, const ProofSettings& proof) {
     const std::time_t start = calendar_time();
     char date_stamp[26] = {};
     format_ctime(start, date_stamp);
@@ -113,9 +117,16 @@ void run(int argc, char** argv, RunRecord& record) {
         write_log_header(date_stamp);
     }
     record.open(settings.log_name);
-    record.write_run(start, date_stamp, argc, argv, settings);
-    Driver(settings, record).run_mode_sequence();
+    record.write_run(start, date_stamp, argc, argv, settings, proof.seed);
+    const int32_t unverified = Driver(settings, record, proof).run_mode_sequence();
     close_results_log();
+    if (unverified > 0) {
+        // Every rate was reported and logged; a wrong drawing still never ends
+        // as a success.
+        std::fprintf(stderr, "pixtimer: %d test%s drew wrong pixels: %s rates are unverified\n", unverified,
+                     unverified == 1 ? "" : "s", unverified == 1 ? "its" : "their");
+        exit_program(exit_wrong_pixels, "Wrong pixels drawn");
+    }
 }
 
 }  // namespace
@@ -127,10 +138,17 @@ int pixtimer_main(int argc, char** argv) {
         console_print("%s\n", problem);
         exit_program(1, problem);
     }
+    // The probes' seed, from the environment or the system: a bad one ends the
+    // program before it starts.
+    ProofSettings proof;
+    if (const char* problem = nullptr; !choose_proof_seed(&proof.seed, &problem)) {
+        std::fprintf(stderr, "pixtimer: %s\n", problem);
+        exit_program(1, problem);
+    }
     RunRecord record;
     static char out_of_memory[96];  // outlives the ProgramExit that points at it
     try {
-        run(argc, argv, record);
+        run(argc, argv, record, proof);
         record.write_end(0, nullptr);
         return 0;
     } catch (const ProgramExit& e) {

@@ -4,13 +4,13 @@
 #include "control/mode_cycle.h"
 
 #include "control/activity.h"
-#include "platform/draw/graphics.h"
-#include "screens/panels.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/console.h"
+#include "platform/draw/graphics.h"
 #include "platform/draw/screen_mode.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/keyboard.h"
+#include "screens/panels.h"
 #include "screens/test_screen.h"
 
 void print_report(const ModeInfo& m, const TestResults& results) {
@@ -44,6 +44,8 @@ TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, cons
 
 void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, RunProgress& progress) {
     TimedCycle cycle = timed_cycle(capture_screen_mode(), settings, presets);
+    cycle.proof = progress.proof;
+    cycle.proof.pass = progress.pass;
     const ScreenMode& mode = cycle.mode;
     {
         const Activity activity("building the test screen");
@@ -55,6 +57,7 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
         const Activity activity("running the", test.name);
         test.run(cycle);
     }
+    for (const TestResult& r : cycle.results) progress.unverified_cells += r.proof.checked && !r.proof.verified;
     {
         const Activity activity("showing the end of pass");
         show_end_of_pass(cycle);

@@ -22,7 +22,9 @@ struct RunProgress {
     bool opening_shown = false;  // the opening screen comes before the first test screen only
     int32_t pass = 1;            // of this mode, from 1
     int32_t passes = 1;
-    RunRecord* record = nullptr;  // the run record, when there is one
+    RunRecord* record = nullptr;   // the run record, when there is one
+    ProofSettings proof;           // the pixel proof's checks and seed
+    int32_t unverified_cells = 0;  // tests of a mode and pass whose pixels a check found wrong
 };
 
 // The cycle the timed tests of this mode run in: the panel interiors of the

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "build_info.h"
-#include "platform/display/display.h"
 #include "edition.h"
+#include "platform/display/display.h"
 #include "platform/draw/vectors.h"
 #include "platform/host/machine.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
+#include "timed/proof/pixel_digest.h"
 
 namespace {
 
@@ -84,6 +85,45 @@ std::string iso_time(std::time_t when) {
     return text;
 }
 
+std::string optional_digest(const std::optional<uint32_t>& d) {
+    return d ? RunRecord::json_string(digest_text(*d)) : std::string("null");
+}
+
+std::string check_json(const ProofCheck& c) {
+    const std::string difference = !c.difference ? "null"
+                                                 : Object()
+                                                       .integer("x", c.difference->x)
+                                                       .integer("y", c.difference->y)
+                                                       .integer("expected", c.difference->expected)
+                                                       .integer("found", c.difference->found)
+                                                       .done();
+    return Object()
+        .integer("burst", c.burst)
+        .integer("batches", c.batches)
+        .raw("sentinel", c.sentinel >= 0 ? number(int64_t{c.sentinel}) : "null")
+        .integer("sentinel_shared", c.sentinel_shared)
+        .raw("expected", optional_digest(c.expected))
+        .raw("found", optional_digest(c.found))
+        .raw("passed", c.passed ? "true" : "false")
+        .raw("difference", difference)
+        .done();
+}
+
+// A test's pixel proof; null when no check ran.
+std::string proof_json(const TestProof& p) {
+    if (!p.checked) return "null";
+    std::vector<std::string> probes;
+    for (const ProofCheck& c : p.probes) probes.push_back(check_json(c));
+    const std::vector<std::string> region = {number(int64_t{p.region.left}), number(int64_t{p.region.top}),
+                                             number(int64_t{p.region.right}), number(int64_t{p.region.bottom})};
+    return Object()
+        .raw("verified", p.verified ? "true" : "false")
+        .raw("region", list(region))
+        .raw("check", check_json(p.final_check))
+        .raw("probes", list(probes))
+        .done();
+}
+
 std::string without_line_end(const char* text) {
     std::string s = text != nullptr ? text : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -150,8 +190,8 @@ void RunRecord::write(std::string object) {
     file_.abandon();
 }
 
-void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv,
-                          const RunSettings& settings) {
+void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings,
+                          uint32_t proof_seed) {
     if (!file_.is_open()) return;
     try {
         const std::string start_iso = iso_time(start);
@@ -221,6 +261,10 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
                   .raw("machine", machine)
                   .raw("build", build)
                   .raw("display", shown)
+                  .raw("proof", Object()
+                                    .integer("seed", proof_seed)
+                                    .raw("digest", digest_name() != nullptr ? json_string(digest_name()) : "null")
+                                    .done())
                   .done());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run
@@ -241,6 +285,7 @@ void RunRecord::write_mode(const ScreenMode& mode, int32_t pass, int32_t passes,
                                 .real("mpixels_per_second", r.mpixels_per_second)
                                 .integer("batches", r.batches_done)
                                 .real("pixels_per_batch", r.pixels_per_batch)
+                                .raw("proof", proof_json(r.proof))
                                 .done());
         }
         write(Object()

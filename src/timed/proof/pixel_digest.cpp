@@ -19,6 +19,14 @@ std::optional<uint32_t> rows_digest(const uint8_t* first_row, ptrdiff_t stride, 
 #endif
 }
 
+const char* digest_name() {
+#ifdef PIXTIMER_HAVE_ZLIB
+    return "crc32";
+#else
+    return nullptr;
+#endif
+}
+
 std::string digest_text(uint32_t digest) {
     char text[16];
     std::snprintf(text, sizeof text, "crc32:%08x", digest);

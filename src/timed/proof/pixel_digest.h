@@ -12,5 +12,8 @@
 // pixels themselves and records no digests.
 std::optional<uint32_t> rows_digest(const uint8_t* first_row, ptrdiff_t stride, int32_t width, int32_t height);
 
+// "crc32", or null without zlib.
+const char* digest_name();
+
 // "crc32:" and eight hex digits, as the run record writes a digest.
 std::string digest_text(uint32_t digest);

@@ -9,6 +9,10 @@
 
 #include "platform/draw/screen_mode.h"
 
+// The exit status of a run in which a check found wrong pixels: the run goes
+// on to its end, and then ends with this status.
+constexpr int exit_wrong_pixels = 4;
+
 // The run's choices for the proof, handed to every cycle.
 struct ProofSettings {
     bool checks = true;  // false: no check runs (the benchmark of their cost)
