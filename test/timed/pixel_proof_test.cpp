@@ -4,12 +4,20 @@
 // other, unverified.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
+#ifdef PIXTIMER_HAVE_CHAFA
+#include "platform/display/terminal_display.h"
+#endif
 #include "timed/proof/pixel_digest.h"
 #include "timed/proof/probe_plan.h"
 #include "timed_fixture.h"
@@ -23,8 +31,9 @@ constexpr int16_t every_mode[] = {mode_640x480x16,  mode_640x480x256, mode_800x6
 
 // The six tests of a mode for five run seconds: 17 bursts each, so that the
 // probes of the first two windows fall inside the loop.
-TimedCycle run_six(int16_t mode, uint32_t seed = 7, const std::function<void(TimedCycle&)>& plant = {}) {
-    TimedCycle cycle = enter_mode(mode);
+TimedCycle run_six(int16_t mode, uint32_t seed = 7, const std::function<void(TimedCycle&)>& plant = {},
+                   std::unique_ptr<Display> display = nullptr) {
+    TimedCycle cycle = enter_mode(mode, 0, std::move(display));
     cycle.run_seconds = 5;
     cycle.proof.seed = seed;
     if (plant) plant(cycle);
@@ -92,6 +101,41 @@ TEST(PixelProof, EveryVectorBuildGivesTheSameDigests) {
             EXPECT_EQ(digests, first) << "build " << static_cast<int>(v);
         }
     }
+}
+
+// The displays only show the framebuffer: the terminal (into /dev/null)
+// leaves the same digests as headless. (The window's test does the same under
+// its own X server.)
+TEST(PixelProof, EveryDisplayGivesTheSameDigests) {
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<Display>()>>> displays = {
+        {"headless", [] { return make_headless_display(); }}};
+#ifdef PIXTIMER_HAVE_CHAFA
+    const int null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(null, 0);
+    displays.emplace_back("terminal", [null] {
+        return terminal_display::make_display(
+            null, terminal_display::capabilities_for("xterm-256color", "truecolor", nullptr));
+    });
+#endif
+    for (int16_t mode : {mode_640x480x16, mode_800x600x256}) {
+        std::vector<std::string> first;
+        for (const auto& [name, make] : displays) {
+            SCOPED_TRACE(name + " " + std::to_string(mode));
+            const TimedCycle cycle = run_six(mode, 5, {}, make());
+            EXPECT_STREQ(current_display().name(), name.c_str());
+            std::vector<std::string> digests;
+            for (int t = 0; t < test_count; ++t) {
+                EXPECT_TRUE(proof_of(cycle, t).verified);
+                digests.push_back(digests_of(proof_of(cycle, t)));
+            }
+            if (first.empty()) first = digests;
+            EXPECT_EQ(digests, first);
+        }
+    }
+    seams::reset();
+#ifdef PIXTIMER_HAVE_CHAFA
+    close(null);
+#endif
 }
 
 TEST(PixelProof, TheSeedAloneChoosesTheProbes) {

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "control/mode_cycle.h"
+#include "platform/display/display.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/exit.h"
-#include "control/mode_cycle.h"
-#include "seams.h"
 #include "screens/test_screen.h"
+#include "seams.h"
 #include "timed/timed_loop.h"
 #include "timed/timed_tests.h"
 
@@ -29,8 +31,9 @@ inline bool is_256_colour(int16_t mode) {
 // A fresh run in this mode: the driver's presets for its resolution, one run
 // second, select_mode, the cycle's capture and the test screen (the opening
 // screen counted as shown).
-inline TimedCycle enter_mode(int16_t mode, int32_t ending_delay = 0) {
+inline TimedCycle enter_mode(int16_t mode, int32_t ending_delay = 0, std::unique_ptr<Display> display = nullptr) {
     seams::reset();
+    if (display) seams::use_display(std::move(display));
     seams::use_virtual_clock(clock_step_ms);
     seams::capture_console();
     seams::script_keys({});  // every key wait gets 13 at once

@@ -29,6 +29,7 @@
 #include "platform/runtime/random.h"
 #include "seams.h"
 #include "platform/display/status.h"
+#include "timed/timed_fixture.h"
 #include "x_client.h"
 
 extern char** environ;
@@ -240,6 +241,27 @@ protected:
 
     XClient x_;
 };
+
+// The pixel proof sees the same framebuffer in the window as headless: the
+// timed tests of a mode, on the same virtual clock, leave the same digests
+// after every check.
+TEST_F(WindowDisplay, TheTimedTestsLeaveTheSameDigestsAsHeadless) {
+    std::vector<std::string> digests[2];
+    for (int windowed = 0; windowed < 2; ++windowed) {
+        TimedCycle cycle = timed_fixture::enter_mode(mode_640x480x256, 0,
+                                                     windowed ? make_sdl_display() : make_headless_display());
+        EXPECT_STREQ(current_display().name(), windowed ? "window" : "headless");
+        cycle.proof.seed = 5;
+        for (const TimedTest& test : timed_tests) test.run(cycle);
+        for (const TestResult& r : cycle.results) {
+            EXPECT_TRUE(r.proof.verified);
+            std::string text = std::to_string(r.proof.final_check.found.value_or(0));
+            for (const ProofCheck& c : r.proof.probes) text += " " + std::to_string(c.found.value_or(0));
+            digests[windowed].push_back(text);
+        }
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+}
 
 TEST_F(WindowDisplay, EachModeShowsItsFramebufferThroughThePalette) {
     for (int16_t mode : {mode_640x480x16, mode_800x600x256, mode_1024x768x16}) {
