@@ -248,8 +248,8 @@ protected:
 TEST_F(WindowDisplay, TheTimedTestsLeaveTheSameDigestsAsHeadless) {
     std::vector<std::string> digests[2];
     for (int windowed = 0; windowed < 2; ++windowed) {
-        TimedCycle cycle = timed_fixture::enter_mode(mode_640x480x256, 0,
-                                                     windowed ? make_sdl_display() : make_headless_display());
+        TimedCycle cycle =
+            timed_fixture::enter_mode(mode_640x480x256, 0, windowed ? make_sdl_display() : make_headless_display());
         EXPECT_STREQ(current_display().name(), windowed ? "window" : "headless");
         cycle.proof.seed = 5;
         for (const TimedTest& test : timed_tests) test.run(cycle);
