@@ -121,6 +121,7 @@ std::string proof_json(const TestProof& p) {
         .raw("region", list(region))
         .raw("check", check_json(p.final_check))
         .raw("probes", list(probes))
+        .real("probe_seconds", p.probe_seconds)
         .done();
 }
 

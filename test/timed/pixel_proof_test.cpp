@@ -218,9 +218,14 @@ const Fault faults[] = {
      }},
     {"a putimage one pixel off its position", test_putimage,
      [](TimedCycle& cycle) {
-         seams::faults().putimage = [pattern = cycle.pattern.get()](seams::PutimageCall real, int16_t x, int16_t y,
-                                                                    const uint8_t* image, int16_t action) {
-             real(static_cast<int16_t>(x + (image == pattern ? 1 : 0)), y, image, action);
+         // The pattern's puts only, known by their width (the get/put strip's
+         // buffers may take the pattern's freed memory).
+         const uint8_t* pattern = cycle.pattern.get();
+         seams::faults().putimage = [width = pattern[0] | pattern[1] << 8](seams::PutimageCall real, int16_t x,
+                                                                           int16_t y, const uint8_t* image,
+                                                                           int16_t action) {
+             const bool wrong = (image[0] | image[1] << 8) == width;
+             real(static_cast<int16_t>(x + (wrong ? 1 : 0)), y, image, action);
          };
      }},
     {"a line one pixel short", test_lineto,

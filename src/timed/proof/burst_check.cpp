@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -75,6 +76,9 @@ BurstCheck::BurstCheck(TimedCycle& cycle, TestIndex test)
     before_loop_ = read_screen(region);
     probes_ = probe_bursts(cycle.proof.seed, cycle.mode.info.mode, cycle.proof.pass, test);
     next_probe_ = probes_.empty() ? -1 : probes_.front();
+    // The pictures that do not move with the count are drawn here, before the
+    // loop's clock starts, so that a probe only fills, digests and compares.
+    if (!reference::moves_with_count(test)) choose_sentinel();
 }
 
 Picture BurstCheck::expected_after(int64_t batches_done, const Picture& before) const {
@@ -84,17 +88,37 @@ Picture BurstCheck::expected_after(int64_t batches_done, const Picture& before) 
     return p;
 }
 
-void BurstCheck::arm() {
-    armed_ = true;
-    sentinel_ = -1;
-    sentinel_shared_ = 0;
-    if (reference::moves_with_count(test_)) return;
+const BurstCheck::Expectation& BurstCheck::usual(int64_t batches_done) {
+    // A test whose picture does not move with the count leaves the same one
+    // after every burst: it is drawn once.
+    const bool same = usual_batches_ >= 0 && (batches_done == usual_batches_ || !reference::moves_with_count(test_));
+    if (!same) {
+        usual_.picture = expected_after(batches_done, before_loop_);
+        usual_.digest = digest_of(usual_.picture);
+        usual_batches_ = batches_done;
+    }
+    return usual_;
+}
+
+// Adds the time of its life to a probe's seconds.
+class ProbeTime {
+public:
+    explicit ProbeTime(double& seconds) : seconds_(seconds), start_(std::chrono::steady_clock::now()) {}
+    ~ProbeTime() { seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    ProbeTime(const ProbeTime&) = delete;
+    ProbeTime& operator=(const ProbeTime&) = delete;
+
+private:
+    double& seconds_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+void BurstCheck::choose_sentinel() {
     const Box& a = scene_.area;
+    const Picture& expected = usual(1).picture;
     uint8_t sentinel = sentinel_16;
     if (scene_.colour_count > 16) {
-        // The colour the area is least expected to show (the picture is the
-        // same after every burst, so the first batch's will do).
-        const Picture expected = expected_after(1, before_loop_);
+        // The colour the area is least expected to show.
         std::array<int64_t, 256> count{};
         for (int32_t y = a.top; y <= a.bottom; ++y)
             for (int32_t x = a.left; x <= a.right; ++x) ++count[expected.at(x, y)];
@@ -102,27 +126,40 @@ void BurstCheck::arm() {
         sentinel_shared_ = count[sentinel];
     }
     sentinel_ = sentinel;
+    with_sentinel_.picture = expected_after(1, with_sentinel(before_loop_, a, sentinel));
+    with_sentinel_.digest = digest_of(with_sentinel_.picture);
+    // The pixels that no batch draws keep the sentinel: a probe gives them back
+    // what they show without one.
+    for (int32_t y = a.top; y <= a.bottom; ++y)
+        for (int32_t x = a.left; x <= a.right; ++x)
+            if (with_sentinel_.picture.at(x, y) == sentinel && expected.at(x, y) != sentinel)
+                undrawn_.push_back({x, y, expected.at(x, y)});
+}
+
+void BurstCheck::arm() {
+    const ProbeTime time(proof_.probe_seconds);
+    armed_ = true;
+    if (reference::moves_with_count(test_)) return;
+    const Box& a = scene_.area;
     const ScreenRows s = screen_rows();
-    for (int32_t y = a.top; y <= a.bottom; ++y) std::memset(s.row(y, a.left), sentinel, static_cast<size_t>(a.width()));
+    for (int32_t y = a.top; y <= a.bottom; ++y)
+        std::memset(s.row(y, a.left), sentinel_, static_cast<size_t>(a.width()));
 }
 
 void BurstCheck::probe(int64_t burst, int64_t batches_done) {
+    const ProbeTime time(proof_.probe_seconds);
     armed_ = false;
     ++probes_done_;
     next_probe_ = probes_done_ < probes_.size() ? probes_[probes_done_] : -1;
-    Picture expected;
-    ProofCheck c = check(burst, batches_done, sentinel_, expected);
-    c.sentinel_shared = sentinel_shared_;
-    if (sentinel_ >= 0) {
-        // The pixels the batches leave alone show the sentinel: they get back
-        // what they showed, so the rest of the loop draws on the usual picture.
-        const Picture usual = expected_after(batches_done, before_loop_);
+    const bool sentinel = !reference::moves_with_count(test_);
+    ProofCheck c = check(burst, batches_done, sentinel ? with_sentinel_ : usual(batches_done));
+    if (sentinel) {
+        c.sentinel = sentinel_;
+        c.sentinel_shared = sentinel_shared_;
         const ScreenRows s = screen_rows();
-        const Box& a = scene_.area;
         const auto mark = static_cast<uint8_t>(sentinel_);
-        for (int32_t y = a.top; y <= a.bottom; ++y)
-            for (int32_t x = a.left; x <= a.right; ++x)
-                if (*s.row(y, x) == mark && expected.at(x, y) == mark) *s.row(y, x) = usual.at(x, y);
+        for (const Undrawn& u : undrawn_)
+            if (uint8_t* p = s.row(u.y, u.x); *p == mark) *p = u.colour;
     }
     if (!c.passed) say(c, true);
     proof_.probes.push_back(c);
@@ -130,23 +167,19 @@ void BurstCheck::probe(int64_t burst, int64_t batches_done) {
 
 void BurstCheck::after_loop(int64_t bursts, int64_t batches_done) {
     if (!proof_.checked) return;
-    Picture expected;
-    proof_.final_check = check(bursts - 1, batches_done, -1, expected);
+    proof_.final_check = check(bursts - 1, batches_done, usual(batches_done));
     if (!proof_.final_check.passed) say(proof_.final_check, false);
     proof_.verified = proof_.final_check.passed && std::all_of(proof_.probes.begin(), proof_.probes.end(),
                                                                [](const ProofCheck& p) { return p.passed; });
 }
 
-ProofCheck BurstCheck::check(int64_t burst, int64_t batches_done, int32_t sentinel, Picture& expected) {
+ProofCheck BurstCheck::check(int64_t burst, int64_t batches_done, const Expectation& expected) {
     ProofCheck c;
     c.burst = burst + 1;
     c.batches = batches_done;
-    c.sentinel = sentinel;
-    const Picture before =
-        sentinel >= 0 ? with_sentinel(before_loop_, scene_.area, static_cast<uint8_t>(sentinel)) : before_loop_;
-    expected = expected_after(batches_done, before);
-    const Box& r = expected.area;
-    c.expected = digest_of(expected);
+    const Picture& e = expected.picture;
+    const Box& r = e.area;
+    c.expected = expected.digest;
     c.found = digest_of_screen(r);
     const ScreenRows s = screen_rows();
     if (c.expected && c.found) {
@@ -154,13 +187,13 @@ ProofCheck BurstCheck::check(int64_t burst, int64_t batches_done, int32_t sentin
     } else {
         c.passed = true;
         for (int32_t y = r.top; y <= r.bottom && c.passed; ++y)
-            c.passed = std::memcmp(&expected.at(r.left, y), s.row(y, r.left), static_cast<size_t>(r.width())) == 0;
+            c.passed = std::memcmp(e.row(y, r.left), s.row(y, r.left), static_cast<size_t>(r.width())) == 0;
     }
     if (c.passed) return c;
     for (int32_t y = r.top; y <= r.bottom && !c.difference; ++y) {
         for (int32_t x = r.left; x <= r.right; ++x) {
-            if (expected.at(x, y) == *s.row(y, x)) continue;
-            c.difference = PixelDifference{x, y, expected.at(x, y), *s.row(y, x)};
+            if (e.at(x, y) == *s.row(y, x)) continue;
+            c.difference = PixelDifference{x, y, e.at(x, y), *s.row(y, x)};
             break;
         }
     }

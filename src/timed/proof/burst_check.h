@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "timed/proof/reference_model.h"
@@ -35,10 +36,23 @@ public:
     void after_loop(int64_t bursts, int64_t batches_done);
 
 private:
+    // A picture the model gave and its digest.
+    struct Expectation {
+        reference::Picture picture;
+        std::optional<uint32_t> digest;
+    };
+    // A pixel that no batch draws, and what it shows without a sentinel.
+    struct Undrawn {
+        int32_t x, y;
+        uint8_t colour;
+    };
+
     void arm();
     void probe(int64_t burst, int64_t batches_done);
-    ProofCheck check(int64_t burst, int64_t batches_done, int32_t sentinel, reference::Picture& expected);
+    void choose_sentinel();
+    ProofCheck check(int64_t burst, int64_t batches_done, const Expectation& expected);
     reference::Picture expected_after(int64_t batches_done, const reference::Picture& before) const;
+    const Expectation& usual(int64_t batches_done);
     void say(const ProofCheck& c, bool probe);
 
     const TimedCycle& cycle_;
@@ -50,7 +64,12 @@ private:
     size_t probes_done_ = 0;
     int64_t next_probe_ = -1;  // -1: none due
     bool armed_ = false;
+    Expectation usual_;  // after usual_batches_ batches
+    int64_t usual_batches_ = -1;
+    // The sentinel, the picture a burst leaves over it, and the pixels it stays in.
     int32_t sentinel_ = -1;
     int64_t sentinel_shared_ = 0;
+    Expectation with_sentinel_;
+    std::vector<Undrawn> undrawn_;
     bool said_ = false;
 };

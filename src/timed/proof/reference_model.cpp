@@ -167,7 +167,7 @@ void setpixel_batch(const Scene& s, const Batch& b, Picture& p) {
     for (int32_t x = s.area.left; x <= s.area.right; ++x) {
         for (int32_t y = s.area.top; y <= s.area.bottom; ++y) {
             pixel(p, s.area, x, y, static_cast<uint8_t>(s.colours[k] & s.mask()));
-            k = (k + 1) % entries;
+            if (++k == entries) k = 0;
         }
     }
 }

@@ -32,11 +32,14 @@ struct Picture {
     explicit Picture(const Box& b, uint8_t fill = 0)
         : area(b), pixels(static_cast<size_t>(b.width()) * static_cast<size_t>(b.height()), fill) {}
 
-    uint8_t& at(int32_t x, int32_t y) {
-        return pixels[static_cast<size_t>(y - area.top) * static_cast<size_t>(area.width()) +
-                      static_cast<size_t>(x - area.left)];
+    size_t index(int32_t x, int32_t y) const {
+        return static_cast<size_t>(y - area.top) * static_cast<size_t>(area.width()) +
+               static_cast<size_t>(x - area.left);
     }
-    uint8_t at(int32_t x, int32_t y) const { return const_cast<Picture&>(*this).at(x, y); }
+    uint8_t& at(int32_t x, int32_t y) { return pixels[index(x, y)]; }
+    uint8_t at(int32_t x, int32_t y) const { return pixels[index(x, y)]; }
+    // Row y from column x on.
+    const uint8_t* row(int32_t y, int32_t x) const { return pixels.data() + index(x, y); }
 };
 
 // The shapes, in screen coordinates, each pixel kept only inside `clip` and

@@ -45,4 +45,7 @@ struct TestProof {
     Rect region{};          // the screen box every check compares: the area drawn in and a margin
     ProofCheck final_check;
     std::vector<ProofCheck> probes;
+    // What the probes took between bursts (sentinel fills, checks, putting the
+    // panel back), which counts in the test's seconds.
+    double probe_seconds = 0.0;
 };
