@@ -17,7 +17,7 @@
 #include "control/mode_cycle.h"
 #include "platform/draw/graphics.h"
 #include "platform/draw/screen_mode.h"
-#include "screens/test_screen.h"
+#include "screens/timing_screen.h"
 #include "seams.h"
 #include "timed/timed_tests.h"
 

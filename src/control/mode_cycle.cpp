@@ -11,7 +11,7 @@
 #include "platform/runtime/console.h"
 #include "platform/runtime/keyboard.h"
 #include "screens/panels.h"
-#include "screens/test_screen.h"
+#include "screens/timing_screen.h"
 
 void print_report(const ModeInfo& m, const TestResults& results) {
     console_print("\nPixels %d x %d x %d Colors %d bits/pixel\n\n", m.pixels_across, m.pixels_down, m.colours,

@@ -13,7 +13,7 @@
 #include "platform/display/display.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/exit.h"
-#include "screens/test_screen.h"
+#include "screens/timing_screen.h"
 #include "seams.h"
 #include "timed/timed_loop.h"
 #include "timed/timed_tests.h"
