@@ -4,8 +4,8 @@
 // ratio of the rate with checks to the rate without, of neighbouring runs
 // (1.0: no cost); checks:0 puts runs without checks against each other, which
 // shows how far the machine itself moves the ratios. Beside them, each test's
-// probes' own time as a share of its seconds (cost_<test>, the largest of the
-// rounds), which the machine's noise does not blur.
+// probes' own time as a share of its seconds (cost_<test>, the median of the
+// rounds), which the machine's noise blurs far less.
 //   build/release/bench/pixtimer_proof_bench
 #include <benchmark/benchmark.h>
 
@@ -44,7 +44,7 @@ void BM_ProofCost(benchmark::State& state) {
     for (const TimedTest& test : timed_tests) test.run(cycle);
 
     std::array<std::vector<double>, test_count> ratio;
-    std::array<double, test_count> cost{};
+    std::array<std::vector<double>, test_count> cost;
     int unverified = 0;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
@@ -60,10 +60,7 @@ void BM_ProofCost(benchmark::State& state) {
                     const TestResult& r = cycle.results[static_cast<size_t>(t)];
                     rate[checked] = r.mpixels_per_second;
                     unverified += r.proof.checked && !r.proof.verified;
-                    if (r.proof.checked) {
-                        cost[static_cast<size_t>(t)] =
-                            std::max(cost[static_cast<size_t>(t)], r.proof.probe_seconds / r.seconds);
-                    }
+                    if (r.proof.checked) cost[static_cast<size_t>(t)].push_back(r.proof.probe_seconds / r.seconds);
                 }
                 ratio[static_cast<size_t>(t)].push_back(rate[1] / rate[0]);
             }
@@ -71,7 +68,7 @@ void BM_ProofCost(benchmark::State& state) {
     }
     for (int t = 0; t < test_count; ++t) {
         state.counters[timed_tests[t].name] = median(ratio[static_cast<size_t>(t)]);
-        if (measured) state.counters[std::string("cost_") + timed_tests[t].name] = cost[static_cast<size_t>(t)];
+        if (measured) state.counters[std::string("cost_") + timed_tests[t].name] = median(cost[static_cast<size_t>(t)]);
     }
     if (unverified > 0) state.SkipWithError("a check found wrong pixels");
     select_mode(mode_text_startup);
