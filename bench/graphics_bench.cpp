@@ -44,7 +44,7 @@ int32_t runtime(int32_t v) {
 }
 
 uint8_t* screen() { return gfx::state.pixels; }
-int32_t stride() { return gfx::state.width; }
+int32_t stride() { return gfx::state.pitch; }
 
 // The timed tests' table of random colours.
 const std::vector<uint8_t>& random_colours() {
@@ -122,7 +122,7 @@ double time_calls(const std::function<void()>& f, int k) {
 // Says so when a peer's call leaves other pixels than ours from the same
 // screen: then the two did not do the same work.
 void check_peer(const Pair& p, Peer q) {
-    const size_t n = static_cast<size_t>(seams::screen_width()) * static_cast<size_t>(seams::screen_height());
+    const size_t n = static_cast<size_t>(seams::screen_pitch()) * static_cast<size_t>(seams::screen_height());
     const std::vector<uint8_t> before(screen(), screen() + n);
     const int count = p.counter != nullptr ? *p.counter : 0;
     p.ours();

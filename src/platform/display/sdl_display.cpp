@@ -153,12 +153,12 @@ public:
 
     void hide() override { ask(Request{Request::hide, 0, 0, {}}); }
 
-    void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) override {
+    void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) override {
         if (!shown_.load(std::memory_order_relaxed) || lost_.load(std::memory_order_relaxed) || width <= 0 ||
             height <= 0)
             return;
         // Copy outside the lock; the lock only swaps buffers.
-        back_.take(pixels, width, height, palette);
+        back_.take(pixels, width, height, pitch, palette);
         std::lock_guard lock(mutex_);
         std::swap(back_, pending_);
         frame_waiting_ = true;

@@ -83,7 +83,7 @@ int16_t fill_from(int16_t x, int16_t y, int16_t stop) {
 
     if (stop < 0) {
         if (start == s.colour) return 0;
-        fill_region(s.pixels, s.width, clip, px, py, start, s.colour);
+        fill_region(s.pixels, s.pitch, clip, px, py, start, s.colour);
         return 1;
     }
     const uint8_t border = static_cast<uint8_t>(stop & s.colour_mask);

@@ -154,7 +154,7 @@ int16_t ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
 
     const bool inside = b.left >= clip.left && b.right <= clip.right && b.top >= clip.top && b.bottom <= clip.bottom;
     if (control == draw_filled && inside) {
-        fill_inside(at(s, 0, b.top), at(s, 0, b.bottom), s.width, s.colour, b.left + b.right, w, h);
+        fill_inside(at(s, 0, b.top), at(s, 0, b.bottom), s.pitch, s.colour, b.left + b.right, w, h);
         return 1;
     }
     Box visible = b;

@@ -123,10 +123,8 @@ std::string title_of(const gfx::ModeDescription& m) {
 
 // The framebuffer as the screen must show it.
 std::vector<uint32_t> expected_picture() {
-    const gfx::ModeDescription* m = gfx::current_mode();
     std::vector<uint32_t> out;
-    const uint8_t* fb = seams::framebuffer();
-    for (int i = 0; i < m->width * m->height; ++i) out.push_back(gfx::palette()[fb[i]] & 0xFFFFFFu);
+    for (uint8_t p : seams::screen_pixels()) out.push_back(gfx::palette()[p] & 0xFFFFFFu);
     return out;
 }
 

@@ -104,12 +104,14 @@ protected:
     // The first pixel of the area where the screen and the picture differ.
     static ::testing::AssertionResult same(const Picture& p, const Box& area) {
         const uint8_t* fb = seams::framebuffer();
+        const auto pitch = static_cast<size_t>(seams::screen_pitch());
         for (int32_t y = std::max(area.top, 0); y <= std::min(area.bottom, p.height - 1); ++y)
             for (int32_t x = std::max(area.left, 0); x <= std::min(area.right, p.width - 1); ++x) {
                 const size_t i = static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x);
-                if (fb[i] != p.pixels[i])
+                const uint8_t drawn = fb[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)];
+                if (drawn != p.pixels[i])
                     return ::testing::AssertionFailure()
-                           << "at " << x << "," << y << ": drawn " << int{fb[i]} << ", reference " << int{p.pixels[i]};
+                           << "at " << x << "," << y << ": drawn " << int{drawn} << ", reference " << int{p.pixels[i]};
             }
         return ::testing::AssertionSuccess();
     }

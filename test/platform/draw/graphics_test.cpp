@@ -52,10 +52,10 @@ using Pixels = std::set<std::pair<int, int>>;
 Pixels lit(int left = 0, int top = 0, int right = 1 << 20, int bottom = 1 << 20) {
     Pixels out;
     const uint8_t* fb = seams::framebuffer();
-    const int w = seams::screen_width(), h = seams::screen_height();
+    const int w = seams::screen_width(), h = seams::screen_height(), pitch = seams::screen_pitch();
     for (int y = std::max(top, 0); y < std::min(bottom + 1, h); ++y)
         for (int x = std::max(left, 0); x < std::min(right + 1, w); ++x)
-            if (fb[y * w + x] != 0) out.insert({x, y});
+            if (fb[y * pitch + x] != 0) out.insert({x, y});
     return out;
 }
 
@@ -141,8 +141,8 @@ TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
             ASSERT_NE(select_mode(mode), 0);
             if (!seams::use_vectors(v)) continue;
             const uint8_t* fb = seams::framebuffer();
-            const int sw = seams::screen_width();
-            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 10 * sw) & 63);
+            const int sw = seams::screen_width(), pitch = seams::screen_pitch();
+            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 10 * pitch) & 63);
             for (int w = 1; w <= 300; ++w) {
                 for (int a = 0; a < 64; ++a) {
                     const int x = 64 + (a - shift + 64) % 64;  // row 10 starts `a` bytes into a line
@@ -157,7 +157,7 @@ TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
                     for (int y = 9; y <= 14; ++y)
                         for (int col = x - 64; col < x + w + 64; ++col) {
                             const int want = y >= 10 && y <= 13 && col >= x && col < x + w ? 5 : 0;
-                            if (fb[y * sw + col] != want) FAIL() << "pixel " << col << "," << y;
+                            if (fb[y * pitch + col] != want) FAIL() << "pixel " << col << "," << y;
                         }
                 }
             }
