@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/display/display.h"
-#include "platform/draw/graphics.h"
 #include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
 
 namespace gfx {
 
