@@ -88,7 +88,7 @@ struct DrawState {
     uint8_t* pixels = nullptr;  // framebuffer of the current graphics mode, or null
     int32_t width = 0;          // pixels across
     int32_t height = 0;
-    int32_t pitch = 0;  // bytes from the start of one row to the next (>= width)
+    int32_t pitch = 0;     // bytes from the start of one row to the next (>= width)
     int32_t origin_x = 0;  // viewport origin, physical
     int32_t origin_y = 0;
     int32_t clip_left = 0;  // clip rectangle, physical: [left, left + width)
