@@ -543,52 +543,64 @@ void putimage_pairs() {
 // The ellipse test's grid at 640 x 480: 10 x 8 circles in 14 x 14 boxes.
 constexpr int16_t cell = 13, grid_left = 255, grid_top = 300;
 
+// The reference's table: each row's first column and width, read back from
+// one circle drawn by the library.
+std::vector<std::pair<int32_t, int32_t>> circle_spans;
+int circle_calls = 0;
+
+// Copies at other places, as for the set-pixel pair below.
+template <int Skip>
+[[gnu::noinline]] void ellipses_ours() {
+    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
+    const std::vector<uint8_t>& colours = random_colours();
+    const int r = circle_calls++ & 63;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 8; ++j) {
+            set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
+            ellipse(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
+                    static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
+        }
+}
+
+template <int Skip>
+[[gnu::noinline]] void ellipses_reference() {
+    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
+    const std::vector<uint8_t>& colours = random_colours();
+    const int r = circle_calls++ & 63;
+    const int32_t s = runtime(cell);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const uint8_t c = colours[static_cast<size_t>(8 * i + r + j)];
+            uint8_t* p = screen() + (grid_top + j * s) * stride() + grid_left + i * s;
+            for (const auto& [first, n] : circle_spans) {
+                gfx::spans::fill(p + first, c, static_cast<size_t>(n));
+                p += stride();
+            }
+        }
+}
+
 // One row per vector build the CPU runs: each build's spans under the same
 // shapes.
 void ellipse_pair(seams::Vectors build, const char* build_name) {
-    // The reference's table: each row's first column and width, read back from
-    // one circle drawn by the library.
-    static std::vector<std::pair<int32_t, int32_t>> spans;
-    static int k = 0;
-    add_pair({std::string("10x8 filled ellipses 14x14 ") + build_name,
-              [build] {
-                  start_mode(mode_640x480x256);
-                  seams::use_vectors(build);
-                  set_colour(1);
-                  ellipse(draw_filled, 0, 0, cell, cell);
-                  spans.clear();
-                  for (int y = 0; y <= cell; ++y) {
-                      int first = -1, n = 0;
-                      for (int x = 0; x <= cell; ++x)
-                          if (seams::pixel(x, y) != 0) first = first < 0 ? x : first, ++n;
-                      spans.push_back({first, n});
-                  }
-                  set_view(grid_left, grid_top, 639, 479);
-              },
-              [] {
-                  const std::vector<uint8_t>& colours = random_colours();
-                  const int r = k++ & 63;
-                  for (int i = 0; i < 10; ++i)
-                      for (int j = 0; j < 8; ++j) {
-                          set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
-                          ellipse(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
-                                  static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
-                      }
-              },
-              [] {
-                  const std::vector<uint8_t>& colours = random_colours();
-                  const int r = k++ & 63;
-                  const int32_t s = runtime(cell);
-                  for (int i = 0; i < 10; ++i)
-                      for (int j = 0; j < 8; ++j) {
-                          const uint8_t c = colours[static_cast<size_t>(8 * i + r + j)];
-                          uint8_t* p = screen() + (grid_top + j * s) * stride() + grid_left + i * s;
-                          for (const auto& [first, n] : spans) {
-                              gfx::spans::fill(p + first, c, static_cast<size_t>(n));
-                              p += stride();
-                          }
-                      }
-              }});
+    Pair p{std::string("10x8 filled ellipses 14x14 ") + build_name,
+           [build] {
+               start_mode(mode_640x480x256);
+               seams::use_vectors(build);
+               set_colour(1);
+               ellipse(draw_filled, 0, 0, cell, cell);
+               circle_spans.clear();
+               for (int y = 0; y <= cell; ++y) {
+                   int first = -1, n = 0;
+                   for (int x = 0; x <= cell; ++x)
+                       if (seams::pixel(x, y) != 0) first = first < 0 ? x : first, ++n;
+                   circle_spans.push_back({first, n});
+               }
+               set_view(grid_left, grid_top, 639, 479);
+           },
+           ellipses_ours<0>, ellipses_reference<0>};
+    p.more_ours = {ellipses_ours<16>, ellipses_ours<37>, ellipses_ours<50>};
+    p.more_references = {ellipses_reference<16>, ellipses_reference<37>, ellipses_reference<50>};
+    add_pair(p);
 }
 
 // The set-pixel loop and its reference, each a function of its own per copy:
