@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "screens/panels.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/exit.h"
 #include "platform/runtime/image_memory.h"
+#include "screens/panels.h"
 #include "screens_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/status.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/clock.h"
 #include "seams.h"
-#include "platform/display/status.h"
 
 namespace {
 

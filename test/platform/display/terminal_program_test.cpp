@@ -288,8 +288,7 @@ ExpectedScreen expected_key_wait_screen() {
     const std::vector<uint8_t> built = seams::screen_pixels();
     for (const TimedTest& test : timed_tests) test.run(cycle);
     seams::on_wait([&](const seams::Wait& wait) {
-        if (wait.kind == seams::Wait::key && expected.pixels.empty())
-            expected.pixels = seams::screen_pixels();
+        if (wait.kind == seams::Wait::key && expected.pixels.empty()) expected.pixels = seams::screen_pixels();
     });
     show_end_of_pass(cycle);
     expected.palette.assign(gfx::palette(), gfx::palette() + 256);
