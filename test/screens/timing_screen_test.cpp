@@ -62,10 +62,7 @@ std::vector<Rect> all_panels(const ModeCase& c) {
     return {c.title, c.putimage, c.setpixel, c.rectfill, c.lineto, c.ellipse, c.banner};
 }
 
-std::vector<uint8_t> screen_copy() {
-    const uint8_t* p = seams::framebuffer();
-    return {p, p + static_cast<size_t>(seams::screen_width()) * static_cast<size_t>(seams::screen_height())};
-}
+std::vector<uint8_t> screen_copy() { return seams::screen_pixels(); }
 
 class TestScreen : public ScreenTest, public ::testing::WithParamInterface<ModeCase> {
 protected:

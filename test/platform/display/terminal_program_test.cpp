@@ -285,11 +285,10 @@ ExpectedScreen expected_key_wait_screen() {
     const ScreenMode mode = capture_screen_mode();
     TimedCycle cycle = timed_cycle(mode, settings, {batch_presets(640), false});
     cycle.pattern = build_test_screen(mode, settings.ending_delay, false);
-    const std::vector<uint8_t> built(seams::framebuffer(), seams::framebuffer() + 640 * 480);
+    const std::vector<uint8_t> built = seams::screen_pixels();
     for (const TimedTest& test : timed_tests) test.run(cycle);
     seams::on_wait([&](const seams::Wait& wait) {
-        if (wait.kind == seams::Wait::key && expected.pixels.empty())
-            expected.pixels.assign(seams::framebuffer(), seams::framebuffer() + 640 * 480);
+        if (wait.kind == seams::Wait::key && expected.pixels.empty()) expected.pixels = seams::screen_pixels();
     });
     show_end_of_pass(cycle);
     expected.palette.assign(gfx::palette(), gfx::palette() + 256);
