@@ -41,7 +41,7 @@ void BM_ProofCost(benchmark::State& state) {
     TimedCycle cycle = timed_cycle(screen, settings, {batch_presets(screen.width), screen.colour_count == 256});
     cycle.proof.seed = 12345;
     cycle.pattern = build_test_screen(screen, 0, false);
-    for (const TimedTest& test : timed_tests) test.run(cycle);
+    for (int t = 0; t < test_count; ++t) run_timed_test(cycle, static_cast<TestIndex>(t));
 
     std::array<std::vector<double>, test_count> ratio;
     std::array<std::vector<double>, test_count> cost;
@@ -55,8 +55,8 @@ void BM_ProofCost(benchmark::State& state) {
                 for (int k = 0; k < 2; ++k) {
                     const int checked = (k + round) % 2;
                     cycle.proof.checks = measured && checked == 1;
-                    if (t == test_putimage) cycle.pattern = build_test_screen(screen, 0, false);
-                    timed_tests[t].run(cycle);
+                    if (t == timed_test("putimage")) cycle.pattern = build_test_screen(screen, 0, false);
+                    run_timed_test(cycle, static_cast<TestIndex>(t));
                     const TestResult& r = cycle.results[static_cast<size_t>(t)];
                     rate[checked] = r.mpixels_per_second;
                     unverified += r.proof.checked && !r.proof.verified;

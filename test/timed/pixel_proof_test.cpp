@@ -21,6 +21,7 @@
 #include "timed/proof/pixel_digest.h"
 #include "timed/proof/probe_plan.h"
 #include "timed_fixture.h"
+#include "trace_names.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TimedCycle run_six(int16_t mode, uint32_t seed = 7, const std::function<void(Tim
     cycle.run_seconds = 5;
     cycle.proof.seed = seed;
     if (plant) plant(cycle);
-    for (const TimedTest& test : timed_tests) test.run(cycle);
+    for (int t = 0; t < test_count; ++t) run_timed_test(cycle, static_cast<TestIndex>(t));
     return cycle;
 }
 
@@ -244,7 +245,7 @@ const Fault faults[] = {
          // reading after the burst. (The batch's very last pixel would not
          // do: with one batch a burst, the fill is in that pixel's own colour.)
          auto fill = std::make_shared<int>(-1);
-         const Rect panel = cycle.setpixel;
+         const Rect panel = cycle.panels[test_setpixel];
          seams::faults().rectangle = [fill, panel](seams::RectangleCall real, int16_t c, int16_t x1, int16_t y1,
                                                    int16_t x2, int16_t y2) {
              if (x1 == panel.left && y1 == panel.top && x2 == panel.right && y2 == panel.bottom) *fill = get_colour();

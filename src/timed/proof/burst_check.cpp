@@ -33,7 +33,7 @@ struct ScreenRows {
     uint8_t* row(int32_t y, int32_t x) const { return pixels + static_cast<ptrdiff_t>(y) * stride + x; }
 };
 
-ScreenRows screen_rows() { return {gfx::state.pixels, gfx::state.width}; }
+ScreenRows screen_rows() { return {gfx::state.pixels, gfx::state.pitch}; }
 
 Picture read_screen(const Box& b) {
     Picture p(b);

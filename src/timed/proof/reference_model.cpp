@@ -9,6 +9,15 @@ namespace reference {
 
 namespace {
 
+// The tests the model draws, by name.
+constexpr TestIndex putimage = timed_test("putimage");
+constexpr TestIndex ellipse = timed_test("ellipse");
+constexpr TestIndex rectfill = timed_test("rectfill");
+constexpr TestIndex setpixel = timed_test("setpixel");
+constexpr TestIndex lineto = timed_test("lineto");
+constexpr TestIndex getput = timed_test("getput");
+static_assert(test_count == 6, "the model draws every timed test");
+
 bool inside(const Picture& p, const Box& clip, int32_t x, int32_t y) { return clip.holds(x, y) && p.area.holds(x, y); }
 
 uint16_t field(const uint8_t* image, int i) { return static_cast<uint16_t>(image[2 * i] | image[2 * i + 1] << 8); }
@@ -88,24 +97,17 @@ Scene scene_of(const TimedCycle& cycle, TestIndex test) {
     s.cell = cycle.ellipse_cell;
     s.columns = cycle.ellipse_columns;
     s.text_height = cycle.mode.text_height;
-    auto box = [](const Rect& r) { return Box{r.left, r.top, r.right, r.bottom}; };
-    switch (test) {
-        case test_putimage: s.area = box(cycle.putimage); break;
-        case test_ellipse: s.area = box(cycle.ellipse_grid); break;
-        case test_rectfill: s.area = box(cycle.rectfill); break;
-        case test_setpixel: s.area = box(cycle.setpixel); break;
-        case test_lineto: s.area = box(cycle.lineto); break;
-        default: {
-            // One text line through the middle of the banner interior.
-            const Rect& b = cycle.banner;
-            const int32_t top = b.top + (b.bottom - b.top) / 2 - s.text_height / 2;
-            s.area = {b.left, top, b.right, top + s.text_height};
-        }
+    const Rect& r = cycle.panels[static_cast<size_t>(test)];
+    s.area = {r.left, r.top, r.right, r.bottom};
+    if (test == getput) {
+        // One text line through the middle of the banner interior.
+        const int32_t top = r.top + (r.bottom - r.top) / 2 - s.text_height / 2;
+        s.area = {r.left, top, r.right, top + s.text_height};
     }
     return s;
 }
 
-bool moves_with_count(TestIndex test) { return test == test_lineto; }
+bool moves_with_count(TestIndex test) { return test == lineto; }
 
 namespace {
 
@@ -209,12 +211,13 @@ void getput_batch(const Scene& s, const Picture& before_loop, Picture& p) {
 
 void draw_batch(const Scene& scene, const Batch& batch, const Picture& before_loop, Picture& picture) {
     switch (scene.test) {
-        case test_putimage: return putimage_batch(scene, picture);
-        case test_ellipse: return ellipse_batch(scene, batch, picture);
-        case test_rectfill: return rectfill_batch(scene, picture);
-        case test_setpixel: return setpixel_batch(scene, batch, picture);
-        case test_lineto: return lineto_batch(scene, batch, picture);
-        default: return getput_batch(scene, before_loop, picture);
+        case putimage: return putimage_batch(scene, picture);
+        case ellipse: return ellipse_batch(scene, batch, picture);
+        case rectfill: return rectfill_batch(scene, picture);
+        case setpixel: return setpixel_batch(scene, batch, picture);
+        case lineto: return lineto_batch(scene, batch, picture);
+        case getput: return getput_batch(scene, before_loop, picture);
+        default: return;
     }
 }
 

@@ -63,7 +63,7 @@ void put_image(Picture& p, const Box& clip, int32_t x, int32_t y, const uint8_t*
 
 // What a test's batches draw with, as the model reads it from the cycle.
 struct Scene {
-    TestIndex test = test_putimage;
+    TestIndex test{};
     int32_t screen_width = 0, screen_height = 0;
     int32_t colour_count = 16;
     Box area;                          // the panel interior, grid or strip the batch draws in (its viewport)
