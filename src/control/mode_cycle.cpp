@@ -6,6 +6,7 @@
 #include "control/activity.h"
 #include "platform/draw/graphics.h"
 #include "screens/panels.h"
+#include "control/progress.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
 #include "platform/runtime/keyboard.h"
@@ -47,16 +48,22 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
     const ScreenMode& mode = cycle.mode;
     {
         const Activity activity("building the test screen");
+        if (!progress.opening_shown) progress_opening(settings.ending_delay);
         cycle.pattern = build_test_screen(mode, settings.ending_delay, !progress.opening_shown);
+        if (!progress.opening_shown) progress_opening_done();
     }
     progress.opening_shown = true;
 
-    for (const TimedTest& test : timed_tests) {
+    for (int i = 0; i < test_count; ++i) {
+        const TimedTest& test = timed_tests[i];
         const Activity activity("running the", test.name);
+        progress_test_starts(i);
         test.run(cycle);
+        progress_test_done(mode, i, cycle.results[static_cast<size_t>(i)].mpixels_per_second);
     }
     {
         const Activity activity("showing the end of pass");
+        progress_end_of_pass();
         show_end_of_pass(cycle);
     }
 

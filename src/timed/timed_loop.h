@@ -25,7 +25,7 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     const int32_t preset = cycle.batches[test];
     const double run_seconds = static_cast<double>(cycle.run_seconds);
     result.batches_done = 0;
-    status_set_test(timed_tests[test].report_label, cycle.run_seconds);
+    status_set_test(timed_tests[test].report_label, cycle.run_seconds, test + 1, test_count);
     const double start_time = seconds_clock();
     for (;;) {
         for (int32_t r = 0; r < preset; ++r) batch(r);

@@ -404,7 +404,9 @@ private:
         const bool redraw = terminal::take_redraw_request();  // after Ctrl-Z and fg
         const bool full =
             redraw || full_ || layout != layout_ || columns != columns_ || rows != rows_ || pixels != pixels_;
-        const std::string line = status.width > 0 ? status_line(status) : std::string{};
+        // One column short of the edge, so that no terminal wraps it.
+        const int line_width = std::max(layout.status_width - 1, 0);
+        const std::string line = status.width > 0 && line_width > 0 ? status_line(status, line_width) : std::string{};
         if (!new_frame && !full && line == line_) return;
 
         std::string out = "\x1b[H";
@@ -422,9 +424,7 @@ private:
                 picture_symbols(layout, &out);
         }
         if (full || line != line_) {
-            // One column short of the edge, so that no terminal wraps it.
-            const size_t width = layout.status_width > 1 ? static_cast<size_t>(layout.status_width - 1) : 0;
-            out += cursor_to(layout.status_row, 0) + "\x1b[0m" + line.substr(0, width) + "\x1b[K";
+            out += cursor_to(layout.status_row, 0) + "\x1b[0m" + line + "\x1b[K";
             line_ = line;
         }
         put(out);

@@ -109,7 +109,7 @@ int read_key() {
 
 void reset_keyboard() { pending_scan = -1; }
 
-int wait_key() {
+int read_key_press() {
     service_display(true);
     return read_key();
 }

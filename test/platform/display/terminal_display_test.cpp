@@ -293,7 +293,7 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
     const size_t before_picture = shown.size();
     display->set_status(ellipse_status());
     display->present(screen.pixels.data(), 640, 480, screen.palette);
-    const std::string line = "640 x 480 x 16  pass 1/1  Ellipse  3.2 / 10 s";
+    const std::string line = "640 x 480 x 16  pass 1/1  Ellipse 3.2/10 s";
     // 100 x 30: 29 rows of 77 columns from column 11, the status line on row 30.
     ASSERT_NE(pty.wait_for("\x1b[30;1H\x1b[0m" + line + "\x1b[K", before_picture), std::string::npos) << pty.out();
     std::string picture = pty.out().substr(before_picture);
@@ -360,7 +360,7 @@ TEST(TerminalDisplay, PixelGraphicsNeedTheCellsSizeInPixels) {
         ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
         display->set_status(ellipse_status());
         display->present(screen.pixels.data(), 640, 480, screen.palette);
-        const size_t status = pty.wait_for("Ellipse  3.2 / 10 s");
+        const size_t status = pty.wait_for("Ellipse 3.2/10 s");
         ASSERT_NE(status, std::string::npos) << pty.out();
         EXPECT_NE(pty.out().substr(0, status).find(std::string("\x1b[1;12H") + c.picture), std::string::npos)
             << "no picture at the top left cell of its place";

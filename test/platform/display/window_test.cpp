@@ -308,7 +308,7 @@ TEST_F(WindowDisplay, TitleCarriesTheRunStatus) {
     status_set_pass(2, 3);
     status_set_test("Ellipse", 10);
     sleep_seconds(3);  // on the virtual clock
-    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3 - Ellipse 3 / 10 s"; }))
+    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3 - Ellipse 3/10 s"; }))
         << x_.title(w);
     status_clear_test();
     EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3"; })) << x_.title(w);

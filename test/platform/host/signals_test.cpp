@@ -2,6 +2,7 @@
 // out leaves the terminal's modes as they were, and Ctrl-Z with fg gives the
 // terminal back while stopped and takes it again for the wait.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -9,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -64,10 +67,18 @@ public:
         close(fds[1]);
         if (read(fds[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
         close(fds[0]);
-        // Everything the program prints is read off, so that it never blocks.
+        // Everything the program prints is read off, so that it never blocks;
+        // the reader ends when the terminal hangs up or when it is told to,
+        // and it is joined before the descriptor it reads is closed.
         reader_ = std::thread([this] {
             char buffer[4096];
-            for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+            for (;;) {
+                pollfd fd{master_, POLLIN, 0};
+                const int ready = poll(&fd, 1, 100);
+                if ((ready == 0 && stop_reading_.load()) || (ready < 0 && errno != EINTR)) break;
+                if (ready <= 0) continue;
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n <= 0) break;
                 std::lock_guard lock(output_mutex_);
                 output_.append(buffer, static_cast<size_t>(n));
             }
@@ -78,8 +89,9 @@ public:
             kill(job_, SIGKILL);
             waitpid(leader_, nullptr, 0);
         }
-        if (master_ >= 0) close(master_);
+        stop_reading_.store(true);
         if (reader_.joinable()) reader_.join();
+        if (master_ >= 0) close(master_);
     }
     OnTerminal(const OnTerminal&) = delete;
     OnTerminal& operator=(const OnTerminal&) = delete;
@@ -146,6 +158,7 @@ private:
     pid_t job_ = -1;
     int code_ = -1;
     termios initial_{};
+    std::atomic<bool> stop_reading_{false};
     std::thread reader_;
     mutable std::mutex output_mutex_;
     std::string output_;
