@@ -140,13 +140,18 @@ public:
         return std::nullopt;
     }
 
-    // The end-of-pass key wait of 640 x 480 x 16: after the last test, the
-    // status line without a test; the last picture is at most a tenth of a
-    // second behind.
+    // The row of the pane that holds this text, or none.
+    std::optional<std::string> row_with(const std::string& part) {
+        for (const std::string& row : lines_of(text()))
+            if (row.find(part) != std::string::npos) return row;
+        return std::nullopt;
+    }
+
+    // The end-of-pass key wait of 640 x 480 x 16, as its status line says for
+    // as long as it lasts; the last picture is at most a tenth of a second
+    // behind.
     bool reached_key_wait() {
-        const std::string mode = "640 x 480 x 16  pass 1/1";
-        if (!eventually([&] { return row_starting(mode + "  Get/Put Image").has_value(); })) return false;
-        if (!eventually([&] { return row_starting(mode).value_or("") == mode; })) return false;
+        if (!eventually([&] { return row_with("press any key").value_or("").rfind("640", 0) == 0; })) return false;
         std::this_thread::sleep_for(500ms);
         return true;
     }
@@ -441,8 +446,10 @@ TEST_F(TerminalProgram, CtrlCInATimedTest) {
         pane.program(half_blocks, "S 1 E 0 R 640");
         pane.prepare();
         pane.type("./run.sh");
-        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 256  pass 1/1  Ellipse").has_value(); }))
-            << pane.text();
+        // Any test of the second mode: six seconds, not the one of a single test.
+        ASSERT_TRUE(eventually([&] {
+            return pane.row_starting("640 x 480 x 256  mode 2/2  pass 1/1  test ").has_value();
+        })) << pane.text();
         pane.keys("C-c");
         pane.finish();
         ASSERT_TRUE(eventually([&] { return pane.finished(); }, 30s)) << pane.text();
@@ -467,7 +474,7 @@ TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
         EXPECT_TRUE(pane.screen_as_before()) << "stopped on the alternate screen";
         pane.type("fg");
         ASSERT_TRUE(eventually([&] { return pane.format("#{alternate_on} #{cursor_flag}") == "1 0"; }, 10s));
-        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1").has_value(); }, 10s))
+        ASSERT_TRUE(eventually([&] { return pane.row_with("press any key").has_value(); }, 10s))
             << "no picture again after fg\n"
             << pane.text();
         std::this_thread::sleep_for(500ms);
@@ -485,21 +492,49 @@ TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
     }
 }
 
-// A pane too small for a picture shows the status line alone.
+// A pane too small for a picture shows the status line alone, fitted to the
+// width and never wrapped, down to 20 x 5.
 TEST_F(TerminalProgram, SmallPaneShowsTheStatusLineAlone) {
-    Pane pane(30, 10);
+    Pane pane(20, 5);
     pane.program(half_blocks, "S 1 E 0 C 16 R 640");
     pane.prepare();
     pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
-    ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1  ").has_value(); })) << pane.text();
+    // A test's seconds, with the mode while they still fit beside it.
+    ASSERT_TRUE(eventually([&] { return pane.row_with("/1 s").has_value(); })) << pane.text();
     const std::vector<std::string> rows = lines_of(pane.text());
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0].size(), 29u) << "the status line one column short of the edge: " << rows[0];
+    EXPECT_NE(rows[0].find("/1 s"), std::string::npos) << rows[0];
+    EXPECT_LE(rows[0].size(), 19u) << "the status line one column short of the edge: " << rows[0];
     for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos) << rows[r];
     ASSERT_TRUE(eventually([&] { return pane.finished(); }));
     EXPECT_EQ(pane.code(), 0);
     EXPECT_TRUE(pane.modes_as_before());
     EXPECT_TRUE(pane.screen_as_before());
+}
+
+// At 80 x 24, where the captions under the panels cannot be read: the status
+// line counts the opening screen down with its warning, and at the key wait
+// says that a key is awaited and gives the last test's rate.
+TEST_F(TerminalProgram, StatusLineSaysTheCountdownTheKeyWaitAndTheRate) {
+    Pane pane(80, 24);
+    pane.program(half_blocks, "S 1 E -1 C 16 R 640");
+    pane.prepare();
+    pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
+    ASSERT_TRUE(eventually([&] { return pane.row_starting("Warning: flashing repetitive patterns  tests start in ").has_value(); }))
+        << pane.text();
+    ASSERT_TRUE(pane.reached_key_wait()) << pane.text();
+    const std::string row = pane.row_with("press any key").value_or("");
+    EXPECT_LE(row.size(), 79u) << row;
+    const size_t rate = row.find("test 6/6  Get/Put Image ");
+    ASSERT_NE(rate, std::string::npos) << row;
+    const std::string number = row.substr(rate + 24, row.find("M  press any key") - rate - 24);
+    EXPECT_GT(std::atof(number.c_str()), 0.0) << row;
+    pane.keys("Enter");
+    ASSERT_TRUE(eventually([&] { return pane.row_starting("Press any key (Pause").has_value(); })) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(eventually([&] { return pane.finished(); }));
+    EXPECT_EQ(pane.code(), 0);
+    EXPECT_TRUE(pane.modes_as_before());
 }
 
 // The rates masked (each number with a decimal point, and the spaces that pad
