@@ -653,3 +653,105 @@ TEST(SilentTerminal, GetsSymbolsAndNeverHangs) {
 }
 
 }  // namespace
+
+namespace {
+
+// One E -1 run on a pseudo-terminal of the test's own that answers the
+// graphics query delay_ms after it is asked (kitty's refusal, the largest
+// sixel graphic, the device attributes). Nobody types until the run has
+// stood at a key wait for a second and a half.
+struct AnsweredRun {
+    int delay_ms = 0;
+    bool first_wait_held = false;   // the end-of-pass key wait
+    bool second_wait_held = false;  // the console's key wait after the report
+    int code = -1;
+    std::string out;
+};
+
+void run_answering_late(AnsweredRun& run) {
+    Scratch scratch;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    const std::string slave_name = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int slave = ::open(slave_name.c_str(), O_RDWR);
+        ioctl(slave, TIOCSCTTY, 0);
+        winsize ws{};
+        ws.ws_col = 120;
+        ws.ws_row = 40;
+        ioctl(slave, TIOCSWINSZ, &ws);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (chdir(scratch.dir().c_str()) != 0) _exit(127);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("PIXTIMER_DISPLAY", "terminal", 1);
+        for (const char* name : {"COLORTERM", "PIXTIMER_TERMINAL_SYMBOLS", "DISPLAY", "WAYLAND_DISPLAY"})
+            unsetenv(name);
+        execl(PIXTIMER_BINARY, PIXTIMER_BINARY, "S", "1", "E", "-1", "C", "16", "R", "640", nullptr);
+        _exit(127);
+    }
+    if (pid < 0) return;
+    const std::string answer = "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?2;0;1000;1000S\x1b[?62;4c";
+    steady::time_point asked{}, waiting{};  // the epoch: not yet
+    bool answered = false;
+    int stage = 0;  // 0: to the first wait, 1: to the second, 2: to the end
+    int status = 0;
+    const auto end = steady::now() + 120s;
+    while (steady::now() < end) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0) {
+            char buffer[65536];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
+        }
+        const auto now = steady::now();
+        if (asked == steady::time_point{} && run.out.find(std::string(terminal_display::graphics_query)) != std::string::npos)
+            asked = now;
+        if (asked != steady::time_point{} && !answered && now >= asked + std::chrono::milliseconds(run.delay_ms)) {
+            answered = ::write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        const char* at_wait = stage == 0 ? "press any key" : "Press any key (Pause";
+        if (stage < 2 && waiting == steady::time_point{} && run.out.find(at_wait) != std::string::npos) waiting = now;
+        if (waiting != steady::time_point{} && now - waiting > 1500ms) {
+            // Still there, and nothing after the wait came.
+            const bool held = run.out.find(stage == 0 ? "Pixels 640 x 480" : "\x1b[?1049h", run.out.find(at_wait)) ==
+                              std::string::npos;
+            (stage == 0 ? run.first_wait_held : run.second_wait_held) = held;
+            if (::write(master, "\r", 1) != 1) break;
+            waiting = {};
+            ++stage;
+        }
+    }
+    if (run.code < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+}
+
+// A terminal's answer to the start-up query that comes late (after the
+// display's wait, over a slow link) is never taken for key presses: every
+// run stands at both of its key waits until a key is typed. The four run side
+// by side.
+TEST(LateAnswer, NeverTakenForKeys) {
+    std::vector<AnsweredRun> runs(4);
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].delay_ms = std::vector<int>{0, 150, 250, 1000}[i];
+    std::vector<std::thread> threads;
+    for (AnsweredRun& run : runs) threads.emplace_back([&run] { run_answering_late(run); });
+    for (std::thread& t : threads) t.join();
+    for (const AnsweredRun& run : runs) {
+        SCOPED_TRACE("answered after " + std::to_string(run.delay_ms) + " ms");
+        EXPECT_TRUE(run.first_wait_held) << "the end-of-pass key wait ended by itself";
+        EXPECT_TRUE(run.second_wait_held) << "the report's key wait ended by itself";
+        EXPECT_EQ(run.code, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    }
+}
+
+}  // namespace
