@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "control/mode_cycle.h"
+#include "pane_cells.h"
 #include "platform/display/terminal_display.h"
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
@@ -188,71 +189,11 @@ private:
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-// One cell of a captured pane: its character and colours (-1: the default).
-struct Cell {
-    char32_t ch = U' ';
-    int fg = -1;
-    int bg = -1;
-};
+using pane_cells::Cell;
 
-// A pane captured with its escapes, cell by cell: the SGR colours tmux writes
-// (24-bit, or reset to the defaults) and UTF-8 characters.
+// A pane's cells; a palette colour is not what a test asks for (-2).
 std::vector<std::vector<Cell>> parse_cells(const std::string& capture) {
-    std::vector<std::vector<Cell>> rows;
-    for (const std::string& line : lines_of(capture)) {
-        std::vector<Cell> row;
-        int fg = -1, bg = -1;
-        bool reverse = false;
-        for (size_t i = 0; i < line.size();) {
-            const auto byte = static_cast<unsigned char>(line[i]);
-            if (byte == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
-                size_t end = i + 2;
-                while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == ';'))
-                    ++end;
-                if (end < line.size() && line[end] == 'm') {
-                    std::vector<int> p;
-                    std::stringstream list(line.substr(i + 2, end - i - 2));
-                    for (std::string n; std::getline(list, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
-                    if (p.empty()) p.push_back(0);
-                    for (size_t k = 0; k < p.size(); ++k) {
-                        if (p[k] == 0)
-                            fg = bg = -1, reverse = false;
-                        else if (p[k] == 7)
-                            reverse = true;
-                        else if (p[k] == 27)
-                            reverse = false;
-                        else if (p[k] == 39)
-                            fg = -1;
-                        else if (p[k] == 49)
-                            bg = -1;
-                        else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-                            (p[k] == 38 ? fg : bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
-                            k += 4;
-                        } else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                            (p[k] == 38 ? fg : bg) = -2;  // indexed: not what the test asked for
-                            k += 2;
-                        }
-                    }
-                }
-                i = end + 1;
-                continue;
-            }
-            char32_t ch = byte;
-            size_t length = 1;
-            if (byte >= 0xF0)
-                ch = byte & 0x07, length = 4;
-            else if (byte >= 0xE0)
-                ch = byte & 0x0F, length = 3;
-            else if (byte >= 0xC0)
-                ch = byte & 0x1F, length = 2;
-            for (size_t k = 1; k < length && i + k < line.size(); ++k)
-                ch = ch << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-            i += length;
-            row.push_back(reverse ? Cell{ch, bg, fg} : Cell{ch, fg, bg});
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return pane_cells::parse(capture, [](int) { return -2; });
 }
 
 // A cell's colours as the upper and lower half of a half-block picture.
