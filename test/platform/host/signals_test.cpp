@@ -172,10 +172,14 @@ void expect_same_modes(const termios& before, const termios& after) {
     EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
 }
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool sanitizer_takes_faults = true;
+// Under a sanitizer a fault goes on to the sanitizer's own handler (as the
+// program hands it on), which reports and exits with its own code.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int fault_exit_code = 1;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int fault_exit_code = 66;
 #else
-constexpr bool sanitizer_takes_faults = false;
+constexpr int fault_exit_code = 0;  // none: the fault's own signal
 #endif
 
 // The help screen's key wait: the first key wait of a run that is given a
@@ -190,10 +194,8 @@ TEST(Signals, EverySignalThatEndsTheProgramLeavesTheTerminalAsItWas) {
         ASSERT_TRUE(program.eventually([&] { return program.waiting_for_a_key(); })) << "never reached the key wait";
         kill(program.job(), sig);
         const int code = program.wait();
-        // Under AddressSanitizer a fault goes on to the sanitizer's own handler
-        // (as the program hands it on), which reports and exits with 1.
-        if (sanitizer_takes_faults && sig == SIGSEGV) {
-            EXPECT_EQ(code, 1);
+        if (fault_exit_code != 0 && sig == SIGSEGV) {
+            EXPECT_EQ(code, fault_exit_code);
         } else {
             EXPECT_EQ(code, 128 + sig) << "not ended by the signal";
         }
