@@ -10,18 +10,18 @@
 #include <new>
 
 #include "control/activity.h"
-#include "platform/display/display.h"
-#include "platform/draw/graphics.h"
 #include "control/mode_cycle.h"
 #include "control/parameters.h"
 #include "control/progress.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
 #include "control/run_settings.h"
+#include "platform/display/display.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/calendar.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
-#include "platform/runtime/calendar.h"
 
 namespace {
 

@@ -78,8 +78,7 @@ ProgressModel::Estimate ProgressModel::begin(Step kind, uint32_t now_ms, uint32_
     const int64_t left_before = started ? left_ms(now_ms, key_ms) : 0;
     if (started && at_ <= plan_.size()) {
         const Planned& done = plan_[at_ - 1];
-        const int64_t took =
-            static_cast<int64_t>(now_ms - start_ms_) - static_cast<int64_t>(key_ms - start_key_ms_);
+        const int64_t took = static_cast<int64_t>(now_ms - start_ms_) - static_cast<int64_t>(key_ms - start_key_ms_);
         excess_sum_[kind_index(done.kind)] += took - done.ms;
         ++excess_count_[kind_index(done.kind)];
     }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display/status.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/random.h"
-#include "platform/display/status.h"
 #include "timed/timed_tests.h"
 
 // Seconds since program start: clock_ms x 0.001.

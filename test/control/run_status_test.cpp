@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw/adapter.h"
-#include "control_fixture.h"
 #include "control/driver.h"
 #include "control/progress.h"
+#include "control_fixture.h"
+#include "platform/display/status.h"
+#include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
 #include "seams.h"
-#include "platform/display/status.h"
 
 namespace {
 

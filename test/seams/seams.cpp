@@ -3,22 +3,19 @@
 #include "seams.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
-#include "platform/draw/adapter.h"
 #include "platform/display/display.h"
-#include "platform/draw/graphics.h"
-#include "platform/draw/adapter.h"
-#include "platform/runtime/random.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/random.h"
-#include "platform/runtime/image_memory.h"
-#include "platform/draw/spans.h"
 #include "platform/display/status.h"
+#include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
+#include "platform/draw/spans.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/image_memory.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/random.h"
 
 namespace seams {
 

@@ -234,8 +234,8 @@ std::string status_line(const DisplayStatus& s, int width) {
         line = joined(parts, "  ");
     }
     while (line.size() > limit) {
-        const auto most = std::max_element(parts.begin(), parts.end(),
-                                           [](const Part& a, const Part& b) { return a.rank < b.rank; });
+        const auto most =
+            std::max_element(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.rank < b.rank; });
         if (most == parts.end() || most->rank == 0) break;
         parts.erase(most);
         line = joined(parts, "  ");

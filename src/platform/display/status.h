@@ -53,12 +53,12 @@ struct DisplayStatus {
     int32_t tests = 0;
     char test[32] = {};  // the test being timed; empty between tests
     int32_t run_seconds = 0;
-    uint32_t elapsed_ms = 0;  // of the test, on the clock when the picture was made
+    uint32_t elapsed_ms = 0;    // of the test, on the clock when the picture was made
     char result_test[32] = {};  // the last finished test of this mode; empty when none
     double result = 0;          // its rate
     int32_t result_number = 0;  // its number of how many
     int32_t result_tests = 0;
-    uint32_t results = 0;       // how many tests finished in the run so far
+    uint32_t results = 0;  // how many tests finished in the run so far
     StatusWait wait = StatusWait::none;
     int32_t wait_seconds = 0;
     uint32_t wait_elapsed_ms = 0;

@@ -125,8 +125,8 @@ Answers read_answers(std::string_view bytes) {
             if (end < bytes.size() && bytes[end] == 'S') {
                 // XTSMGRAPHICS: 2 (sixel geometry); 0 (success); width; height.
                 int item = 0, status = -1, width = 0, height = 0;
-                if (std::sscanf(std::string(bytes.substr(at + 3, end - at - 3)).c_str(), "%d;%d;%d;%d", &item,
-                                &status, &width, &height) == 4 &&
+                if (std::sscanf(std::string(bytes.substr(at + 3, end - at - 3)).c_str(), "%d;%d;%d;%d", &item, &status,
+                                &width, &height) == 4 &&
                     item == 2 && status == 0 && width > 0 && height > 0) {
                     answers.sixel_width = width;
                     answers.sixel_height = height;

@@ -33,8 +33,7 @@ Capabilities capabilities_for(const char* term, const char* colorterm, const cha
 
 // The kitty graphics query, the largest sixel graphic (XTSMGRAPHICS), then
 // DA1, which every terminal answers: its answer ends the wait.
-inline constexpr std::string_view graphics_query =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?2;1;0S\x1b[c";
+inline constexpr std::string_view graphics_query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?2;1;0S\x1b[c";
 
 struct Answers {
     bool complete = false;  // DA1 answered

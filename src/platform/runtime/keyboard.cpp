@@ -9,10 +9,9 @@
 
 #include "platform/display/display.h"
 #include "platform/display/key_codes.h"
-#include "platform/runtime/keyboard.h"
+#include "platform/host/terminal.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/keyboard.h"
-#include "platform/host/terminal.h"
 
 namespace {
 

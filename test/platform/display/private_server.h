@@ -77,4 +77,3 @@ private:
     std::unique_ptr<PrivateServer> server_;
     static inline std::string display_;
 };
-

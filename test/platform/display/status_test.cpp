@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/status.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/keyboard.h"
 #include "seams.h"
-#include "platform/display/status.h"
 
 namespace {
 
@@ -63,8 +63,8 @@ TEST(RunStatus, LineAndTitleTexts) {
         const char* line;
         const char* title;
     } cases[] = {
-        {"a test being timed", status_of(640, 480, 16, 1, 1, "Ellipse", 10, 3250), "640 x 480 x 16  pass 1/1  Ellipse 3.2/10 s",
-         "PIXTIMER 640 x 480 x 16 - Ellipse 3/10 s"},
+        {"a test being timed", status_of(640, 480, 16, 1, 1, "Ellipse", 10, 3250),
+         "640 x 480 x 16  pass 1/1  Ellipse 3.2/10 s", "PIXTIMER 640 x 480 x 16 - Ellipse 3/10 s"},
         {"between tests", status_of(800, 600, 256, 2, 3, "", 0, 0), "800 x 600 x 256  pass 2/3",
          "PIXTIMER 800 x 600 x 256 - pass 2/3"},
         {"several passes, a test", status_of(1024, 768, 16, 3, 12, "Rectangle Fill", 600, 599999),
@@ -103,11 +103,12 @@ TEST(RunStatus, LineAndTitleTexts) {
 // mode), keeps what is being timed or awaited, and cuts what still does not
 // fit: never longer than the width, down to a terminal of one column.
 TEST(RunStatus, LineFitsTheWidthByLeavingOutThenCutting) {
-    const DisplayStatus timed = in_run(status_of(1024, 768, 256, 12, 12, "Get/Put Image", 600, 599900), 6, 6, 6, 7000000);
-    const DisplayStatus key = waiting(finished(status_of(640, 480, 16, 1, 1, "", 0, 0), "Get/Put Image", 6, 12.3),
-                                      StatusWait::key, 0, 0);
-    const DisplayStatus after =
-        finished(in_run(status_of(640, 480, 16, 1, 1, "Rectangle Fill", 10, 4100), 1, 2, 3, 80000), "Ellipse", 2, 123.456);
+    const DisplayStatus timed =
+        in_run(status_of(1024, 768, 256, 12, 12, "Get/Put Image", 600, 599900), 6, 6, 6, 7000000);
+    const DisplayStatus key =
+        waiting(finished(status_of(640, 480, 16, 1, 1, "", 0, 0), "Get/Put Image", 6, 12.3), StatusWait::key, 0, 0);
+    const DisplayStatus after = finished(
+        in_run(status_of(640, 480, 16, 1, 1, "Rectangle Fill", 10, 4100), 1, 2, 3, 80000), "Ellipse", 2, 123.456);
     const struct {
         const DisplayStatus* status;
         int width;
@@ -148,9 +149,15 @@ TEST(RunStatus, TimeLeftInSecondsMinutesAndHours) {
         int64_t ms;
         const char* text;
     } cases[] = {
-        {0, "about 0 s left"},          {1, "about 1 s left"},         {59000, "about 59 s left"},
-        {59001, "about 1 min left"},    {89000, "about 1 min left"},   {90000, "about 2 min left"},
-        {3569000, "about 59 min left"}, {3570000, "about 1 h 00 min left"}, {25500000, "about 7 h 05 min left"},
+        {0, "about 0 s left"},
+        {1, "about 1 s left"},
+        {59000, "about 59 s left"},
+        {59001, "about 1 min left"},
+        {89000, "about 1 min left"},
+        {90000, "about 2 min left"},
+        {3569000, "about 59 min left"},
+        {3570000, "about 1 h 00 min left"},
+        {25500000, "about 7 h 05 min left"},
         {-5, "about 0 s left"},
     };
     for (const auto& c : cases) EXPECT_EQ(time_left_text(c.ms), c.text) << c.ms;

@@ -373,8 +373,8 @@ TEST(TerminalDisplay, PixelGraphicsNeedTheCellsSizeInPixels) {
         const char* name;
         Graphics graphics;
         int cell_width, cell_height;
-        const char* picture;  // what the picture starts with
-        const char* hidden;   // what hide writes before leaving
+        const char* picture;                    // what the picture starts with
+        const char* hidden;                     // what hide writes before leaving
         int sixel_width = 0, sixel_height = 0;  // the largest graphic, when told
     } cases[] = {
         {"sixel", Graphics::sixel, 10, 20, "\x1bP", "\x18\x1b[0m"},

@@ -461,8 +461,9 @@ TEST_F(TerminalProgram, StatusLineSaysTheCountdownTheKeyWaitAndTheRate) {
     pane.program(half_blocks, "S 1 E -1 C 16 R 640");
     pane.prepare();
     pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
-    ASSERT_TRUE(eventually([&] { return pane.row_starting("Warning: flashing repetitive patterns  tests start in ").has_value(); }))
-        << pane.text();
+    ASSERT_TRUE(eventually([&] {
+        return pane.row_starting("Warning: flashing repetitive patterns  tests start in ").has_value();
+    })) << pane.text();
     ASSERT_TRUE(pane.reached_key_wait()) << pane.text();
     const std::string row = pane.row_with("press any key").value_or("");
     EXPECT_LE(row.size(), 79u) << row;
@@ -649,7 +650,8 @@ void run_answering_late(AnsweredRun& run) {
             if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
         }
         const auto now = steady::now();
-        if (asked == steady::time_point{} && run.out.find(std::string(terminal_display::graphics_query)) != std::string::npos)
+        if (asked == steady::time_point{} &&
+            run.out.find(std::string(terminal_display::graphics_query)) != std::string::npos)
             asked = now;
         if (asked != steady::time_point{} && !answered && now >= asked + std::chrono::milliseconds(run.delay_ms)) {
             answered = ::write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());

@@ -18,18 +18,18 @@
 #include <thread>
 #include <vector>
 
-#include "platform/draw/adapter.h"
-#include "platform/display/display.h"
 #include "control/driver.h"
-#include "platform/draw/graphics.h"
-#include "report_format.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/exit.h"
-#include "platform/runtime/random.h"
-#include "seams.h"
+#include "platform/display/display.h"
 #include "platform/display/status.h"
+#include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/exit.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/random.h"
 #include "private_server.h"
+#include "report_format.h"
+#include "seams.h"
 #include "x_client.h"
 
 extern char** environ;

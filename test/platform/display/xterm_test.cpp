@@ -1,8 +1,8 @@
 // The terminal display in a real emulator: xterm under the tests' own Xvfb,
 // in its default mode (symbols) and in its sixel mode, at 80 x 24 and 160 x 50
 // cells, and with a largest graphic smaller than the picture would be. A
-// screenshot of each at the end-of-pass key wait shows the picture in the
-// screen's colours, never a blank screen.
+// screenshot of each, once the opening screen is over, shows the test screen
+// in its colours, never a blank screen (each is kept as xterm-<case>.ppm).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +42,9 @@ int palette_colours_shown(const std::vector<uint32_t>& pixels) {
         size_t near = 0;
         for (const uint32_t p : pixels) {
             int off = 0;
-            for (int shift : {16, 8, 0}) off = std::max(off, std::abs(static_cast<int>((p >> shift) & 0xFF) -
-                                                                       static_cast<int>((colour >> shift) & 0xFF)));
+            for (int shift : {16, 8, 0})
+                off = std::max(
+                    off, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)));
             if (off <= 24) ++near;
         }
         if (near * 500 >= pixels.size()) ++shown;  // 0.2 % of the window
@@ -96,9 +97,17 @@ TEST_P(Xterm, ScreenshotShowsThePicture) {
                                    << "' && exec env -u DISPLAY -u COLORTERM -u PIXTIMER_TERMINAL_SYMBOLS "
                                       "PIXTIMER_DISPLAY=terminal '" PIXTIMER_BINARY "' S 1 E -1 C 16 R 640\n";
     fs::permissions(dir_ / "run.sh", fs::perms::owner_all);
-    std::vector<std::string> args = {"xterm", "-T", title, "-geometry",
-                                     std::to_string(c.columns) + "x" + std::to_string(c.rows), "-fa",
-                                     "DejaVu Sans Mono", "-fs", "8", "-tn", "xterm-256color"};
+    std::vector<std::string> args = {"xterm",
+                                     "-T",
+                                     title,
+                                     "-geometry",
+                                     std::to_string(c.columns) + "x" + std::to_string(c.rows),
+                                     "-fa",
+                                     "DejaVu Sans Mono",
+                                     "-fs",
+                                     "8",
+                                     "-tn",
+                                     "xterm-256color"};
     if (c.sixel) {
         for (const char* a : {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256"}) args.push_back(a);
     }
@@ -120,8 +129,8 @@ TEST_P(Xterm, ScreenshotShowsThePicture) {
 
     XClient x;
     ASSERT_TRUE(x.ok());
-    // The opening screen (20 s), six tests of a second, then the key wait,
-    // where the screen stands still.
+    // After the opening screen (20 s): the tests of a second each, then the
+    // key wait, where the screen stands still.
     unsigned long window = 0;
     int width = 0, height = 0, shown = 0;
     std::vector<uint32_t> pixels;
@@ -141,16 +150,17 @@ TEST_P(Xterm, ScreenshotShowsThePicture) {
     EXPECT_GE(shown, 4) << "the picture does not show (screenshot in xterm-" << c.name << ".ppm)";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DefaultAndSixel, Xterm,
-    ::testing::Values(Case{"symbols-80x24", 80, 24, false, nullptr}, Case{"symbols-160x50", 160, 50, false, nullptr},
-                      Case{"sixel-80x24", 80, 24, true, nullptr}, Case{"sixel-160x50", 160, 50, true, nullptr},
-                      Case{"sixel-160x50-largest-480x360", 160, 50, true, "480x360"}),
-    [](const ::testing::TestParamInfo<Case>& param) {
-        std::string name = param.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(DefaultAndSixel, Xterm,
+                         ::testing::Values(Case{"symbols-80x24", 80, 24, false, nullptr},
+                                           Case{"symbols-160x50", 160, 50, false, nullptr},
+                                           Case{"sixel-80x24", 80, 24, true, nullptr},
+                                           Case{"sixel-160x50", 160, 50, true, nullptr},
+                                           Case{"sixel-160x50-largest-480x360", 160, 50, true, "480x360"}),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string name = param.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 }  // namespace

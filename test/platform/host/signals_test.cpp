@@ -2,8 +2,8 @@
 // out leaves the terminal's modes as they were, and Ctrl-Z with fg gives the
 // terminal back while stopped and takes it again for the wait.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
