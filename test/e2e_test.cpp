@@ -263,7 +263,14 @@ TEST_F(EndToEnd, HeadlessProgressOnStandardError) {
 
     std::string err;
     ASSERT_EQ(run_with_stderr_on_a_terminal(dir_, &err), 0) << err;
-    EXPECT_EQ(read_file(dir_ / "stdout.txt").size(), plain.size()) << "standard output changed";
+    // The rates differ from run to run (and a wide one widens its line): the
+    // lines and their starts are the same.
+    const auto starts = [](const std::string& text) {
+        std::vector<std::string> heads;
+        for (const std::string& line : report_format::lines_of(text)) heads.push_back(line.substr(0, 15));
+        return heads;
+    };
+    EXPECT_EQ(starts(read_file(dir_ / "stdout.txt")), starts(plain)) << "standard output changed";
     EXPECT_EQ(read_file(dir_ / "stdout.txt").find('\x1b'), std::string::npos);
     EXPECT_NE(err.find("\r640 x 480 x 16  mode 1/1  pass 1/1  test 1/6  Putimage "), std::string::npos) << err;
     EXPECT_NE(err.find("test 6/6  Get/Put Image "), std::string::npos) << err;
@@ -281,7 +288,7 @@ TEST_F(EndToEnd, HeadlessProgressOnStandardError) {
     const int code = run("S 1 E 0 C 16 R 640");
     unsetenv("PIXTIMER_PROGRESS");
     ASSERT_EQ(code, 0);
-    EXPECT_EQ(read_file(dir_ / "stdout.txt").size(), plain.size());
+    EXPECT_EQ(starts(read_file(dir_ / "stdout.txt")), starts(plain));
     const std::vector<std::string> lines = report_format::lines_of(read_file(dir_ / "stderr.txt"));
     const char* labels[] = {"Putimage", "Ellipse", "Rectangle Fill", "Set Pixel", "Draw Line", "Get/Put Image"};
     ASSERT_EQ(lines.size(), 6u) << read_file(dir_ / "stderr.txt");

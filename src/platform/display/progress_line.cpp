@@ -1,10 +1,13 @@
 // The status line on standard error, for runs no screen display shows.
 #include "platform/display/progress_line.h"
 
-#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,30 +35,91 @@ bool progress_line_wanted() {
     return false;
 }
 
-bool ProgressLine::writable() const {
-    pollfd fd{fd_, POLLOUT, 0};
-    return poll(&fd, 1, 0) == 1 && (fd.revents & POLLOUT) != 0;
+namespace {
+
+bool write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(int fd) : fd_(fd), thread_([this] { run(); }) {}
+
+ProgressLine::~ProgressLine() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
 }
 
 void ProgressLine::update(const DisplayStatus& status) {
     const auto now = std::chrono::steady_clock::now();
-    if (shown_ && now - written_at_ < std::chrono::milliseconds(250)) return;
-    winsize ws{};
-    const int columns = ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
-    // One column short of the edge, so that no terminal wraps it.
-    const std::string line = status_line(status, columns - 1);
-    if (shown_ && line == line_) return;
-    if (!writable()) return;
-    const std::string out = "\r" + line + "\x1b[K";
-    if (::write(fd_, out.data(), out.size()) < 0) return;
-    written_at_ = now;
-    line_ = line;
-    shown_ = true;
+    if (now - handed_at_ < std::chrono::milliseconds(250)) return;
+    handed_at_ = now;
+    {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+        status_waiting_ = true;
+    }
+    wake_.notify_one();
 }
 
 void ProgressLine::wipe() {
-    if (!shown_) return;
-    shown_ = false;
-    line_.clear();
-    if (writable() && ::write(fd_, "\r\x1b[K", 4) < 0) return;
+    std::unique_lock lock(mutex_);
+    const unsigned wipe = ++wipes_asked_;
+    status_waiting_ = false;  // nothing of the mode left after it
+    wake_.notify_one();
+    wiped_.wait_for(lock, std::chrono::milliseconds(100), [&] { return wipes_done_ >= wipe; });
+    handed_at_ = {};
+}
+
+void ProgressLine::run() {
+    // The program's signal handlers run on the drawing thread; faults stay
+    // with the thread that makes them.
+    sigset_t others;
+    sigfillset(&others);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&others, fault);
+    pthread_sigmask(SIG_BLOCK, &others, nullptr);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+
+    bool shown = false, broken = false;
+    std::string last;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return quit_ || status_waiting_ || wipes_done_ != wipes_asked_; });
+        if (quit_) break;
+        if (wipes_done_ != wipes_asked_) {
+            const unsigned wipe = wipes_asked_;
+            lock.unlock();
+            if (shown && !broken) broken = !write_all(fd_, "\r\x1b[K");
+            shown = false;
+            last.clear();
+            lock.lock();
+            wipes_done_ = wipe;
+            wiped_.notify_all();
+            continue;
+        }
+        const DisplayStatus status = status_;
+        status_waiting_ = false;
+        lock.unlock();
+        winsize ws{};
+        const int columns = ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+        // One column short of the edge, so that no terminal wraps it.
+        std::string line = status_line(status, columns - 1);
+        if (!broken && (!shown || line != last)) {
+            broken = !write_all(fd_, "\r" + line + "\x1b[K");
+            shown = true;
+            last = std::move(line);
+        }
+        lock.lock();
+    }
 }

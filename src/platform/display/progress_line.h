@@ -4,6 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/display/status.h"
 
@@ -17,21 +20,38 @@ ProgressOutput progress_output(const char** problem);
 // asked otherwise and standard error is a terminal.
 bool progress_line_wanted();
 
-// The status on one line of standard error (fd), rewritten in place a few
-// times a second, and wiped when the run leaves its graphics mode, so that
-// standard output's text starts a clean line on a shared terminal. A
-// terminal that takes no more output (Ctrl-S, a stalled link) is skipped,
-// never waited for.
+// The status on one line of fd (standard error), rewritten in place a few
+// times a second and wiped when the run leaves its graphics mode, so that
+// standard output's text starts a clean line on a shared terminal. A thread
+// of its own writes, like a display's: the drawing thread only hands it a
+// copy of the status, and a terminal that takes no more output (Ctrl-S, a
+// stalled link) holds up that thread alone.
 class ProgressLine {
 public:
-    explicit ProgressLine(int fd) : fd_(fd) {}
+    explicit ProgressLine(int fd);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // Drawing thread: the status for the next line (at most four a second).
     void update(const DisplayStatus& status);
+    // Drawing thread: the line wiped before this returns (a tenth of a
+    // second at most when the terminal takes nothing).
     void wipe();
 
 private:
-    bool writable() const;
-    int fd_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point written_at_{};
-    std::string line_;
+    void run();
+
+    const int fd_;
+    std::chrono::steady_clock::time_point handed_at_{};  // drawing thread only
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable wiped_;
+    // Under mutex_:
+    DisplayStatus status_;
+    bool status_waiting_ = false;
+    unsigned wipes_asked_ = 0;
+    unsigned wipes_done_ = 0;
+    bool quit_ = false;
+    std::thread thread_;  // last: starts when everything above is built
 };
