@@ -5,8 +5,6 @@
 
 #include "control/activity.h"
 #include "control/progress.h"
-#include "control/results_log.h"
-#include "control/run_record.h"
 #include "platform/draw/graphics.h"
 #include "platform/draw/screen_mode.h"
 #include "platform/runtime/console.h"
@@ -14,29 +12,31 @@
 #include "screens/panels.h"
 #include "screens/timing_screen.h"
 
-void print_report(const ModeInfo& m, const TestResults& results) {
-    console_print("\nPixels %d x %d x %d Colors %d bits/pixel\n\n", m.pixels_across, m.pixels_down, m.colours,
-                  m.bits_per_pixel);
-    for (int i = 0; i < test_count; ++i) {
-        const TestResult& r = results[static_cast<size_t>(i)];
-        console_print("%-15s%8.3f seconds %8.3fM pixels/second \n", timed_tests[i].report_label, r.seconds,
-                      r.mpixels_per_second);
-    }
-}
+namespace {
+
+// Where each test draws: the index in the layout's panels of the panel its
+// row names. A row that names no panel of the layout does not compile.
+constexpr std::array<size_t, test_count> panel_of_test = [] {
+    std::array<size_t, test_count> index{};
+    for (int i = 0; i < test_count; ++i) index[static_cast<size_t>(i)] = panel_index(timed_tests[i].panel);
+    return index;
+}();
+
+}  // namespace
 
 TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, const ModePresets& presets) {
     TimedCycle cycle;
     cycle.mode = mode;
     cycle.ending_delay = settings.ending_delay;
-    const TestScreenPanels panels = test_screen_panels(mode);
-    cycle.putimage = panels.interior(panels.putimage);
-    cycle.ellipse_grid = panels.ellipse_grid();
-    cycle.rectfill = panels.interior(panels.rectfill);
-    cycle.setpixel = panels.interior(panels.setpixel);
-    cycle.lineto = panels.interior(panels.lineto);
-    cycle.banner = panels.interior(panels.banner);
-    cycle.ellipse_cell = panels.ellipse_cell;
-    cycle.ellipse_columns = panels.ellipse_columns;
+    const TestScreenPanels layout = test_screen_panels(mode);
+    for (int i = 0; i < test_count; ++i) {
+        const size_t test = static_cast<size_t>(i);
+        cycle.panels[test] = layout.panels[panel_of_test[test]].inside;
+    }
+    cycle.banner = layout.panel("banner").inside;
+    cycle.ellipse_cell = layout.ellipse_cell;
+    cycle.ellipse_columns = layout.ellipse_columns;
+    cycle.caption_offset = layout.caption_offset;
     cycle.batches = presets.batches;
     cycle.colours256 = presets.colours256;
     cycle.run_seconds = settings.run_seconds;
@@ -55,10 +55,9 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
     progress.opening_shown = true;
 
     for (int i = 0; i < test_count; ++i) {
-        const TimedTest& test = timed_tests[i];
-        const Activity activity("running the", test.name);
+        const Activity activity("running the", timed_tests[i].name);
         progress_test_starts(i);
-        test.run(cycle);
+        run_timed_test(cycle, static_cast<TestIndex>(i));
         progress_test_done(mode, i, cycle.results[static_cast<size_t>(i)].mpixels_per_second);
     }
     {
@@ -71,14 +70,8 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
     select_mode(mode_text_startup);
     set_text_size(static_cast<int16_t>(mode.text_height), static_cast<int16_t>(mode.text_width));
 
-    // The report comes first, so that it is on the console even when the
-    // log line cannot be written.
     const Activity activity("writing the results log");
-    const bool logged = write_log_line(mode, cycle.results);
-    print_report(mode.info, cycle.results);
-    if (!logged) fail_results_log();
-    if (progress.record != nullptr)
-        progress.record->write_mode(mode, progress.pass, progress.passes, cycle.results, log_line(mode, cycle.results));
+    report_mode(progress.reporters, {mode, progress.pass, progress.passes, cycle.results});
 
     if (settings.ending_delay < 0) {
         console_print("\nPress any key (Pause for key input mode only)\n");

@@ -35,14 +35,10 @@ size_t kind_index(ProgressModel::Step kind) { return static_cast<size_t>(kind); 
 
 std::vector<SelectedMode> selected_modes(const RunSettings& settings) {
     std::vector<SelectedMode> modes;
-    const struct {
-        int32_t selected;
-        int32_t width;
-    } resolutions[] = {{settings.res640, 640}, {settings.res800, 800}, {settings.res1024, 1024}};
-    for (const auto& r : resolutions) {
-        if (r.selected != 1) continue;
-        if (settings.colours16 == 16) modes.push_back({r.width, false});
-        if (settings.colours256 == 256) modes.push_back({r.width, true});
+    for (const int32_t width : {640, 800, 1024}) {
+        if (!settings.runs_resolution(width)) continue;
+        if (settings.runs_colours(16)) modes.push_back({width, false});
+        if (settings.runs_colours(256)) modes.push_back({width, true});
     }
     return modes;
 }

@@ -10,14 +10,17 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
+#include "control/console_report.h"
 #include "control/mode_cycle.h"
-#include "report_format.h"
 #include "control/results_log.h"
+#include "control_fixture.h"
+#include "report_format.h"
 #include "seams.h"
+#include "trace_names.h"
 
 namespace {
 
@@ -221,12 +224,11 @@ TEST_F(ResultsLogTest, ConcurrentRunsTearNothing) {
 // The six tests in their table's order give the report's six lines and the
 // log's six rate columns.
 TEST_F(ResultsLogTest, TheTestTableGivesTheReportLinesAndLogColumnsInOrder) {
-    ModeInfo info{};
-    info.pixels_across = 640;
-    info.pixels_down = 480;
-    info.colours = 16;
-    info.bits_per_pixel = 4;
-    print_report(info, results_);
+    mode_.info.pixels_across = 640;
+    mode_.info.pixels_down = 480;
+    mode_.info.colours = 16;
+    mode_.info.bits_per_pixel = 4;
+    ConsoleReporter().report_mode({mode_, 1, 1, results_});
     EXPECT_EQ(console(),
               "\nPixels 640 x 480 x 16 Colors 4 bits/pixel\n\n"
               "Putimage         10.000 seconds   12.500M pixels/second \n"
@@ -237,7 +239,8 @@ TEST_F(ResultsLogTest, TheTestTableGivesTheReportLinesAndLogColumnsInOrder) {
               "Get/Put Image    15.000 seconds  100.000M pixels/second \n");
 
     std::string columns;
-    for (const TimedTest& test : timed_tests) columns += test.log_column;
+    for (const TestName& test : test_names)
+        columns += std::string(9 - std::strlen(test.log_column), ' ') + test.log_column;
     EXPECT_EQ(" Wide High Col" + columns, " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put");
     const std::string names[] = {"putimage", "ellipse", "rectfill", "setpixel", "lineto", "getput"};
     for (int i = 0; i < test_count; ++i) EXPECT_EQ(timed_tests[i].name, names[i]);

@@ -125,10 +125,23 @@ const std::vector<ModeCall>& mode_calls() { return state.mode_calls; }
 const uint8_t* framebuffer() { return gfx::current_mode() ? gfx::state.pixels : nullptr; }
 int screen_width() { return gfx::current_mode() ? gfx::state.width : 0; }
 int screen_height() { return gfx::current_mode() ? gfx::state.height : 0; }
+int screen_pitch() { return gfx::pitch(); }
+
+std::vector<uint8_t> screen_pixels() {
+    std::vector<uint8_t> packed;
+    if (!gfx::current_mode()) return packed;
+    const auto w = static_cast<size_t>(gfx::state.width);
+    packed.reserve(w * static_cast<size_t>(gfx::state.height));
+    for (int y = 0; y < gfx::state.height; ++y) {
+        const uint8_t* row = gfx::state.pixels + static_cast<ptrdiff_t>(y) * gfx::state.pitch;
+        packed.insert(packed.end(), row, row + w);
+    }
+    return packed;
+}
 
 uint8_t pixel(int x, int y) {
     if (!gfx::current_mode() || x < 0 || y < 0 || x >= gfx::state.width || y >= gfx::state.height) return 0xFF;
-    return gfx::state.pixels[y * gfx::state.width + x];
+    return gfx::state.pixels[y * gfx::state.pitch + x];
 }
 
 std::unique_ptr<Display> use_display(std::unique_ptr<Display> display) { return replace_display(std::move(display)); }

@@ -22,7 +22,7 @@ public:
     void set_status(const DisplayStatus& status) override {
         if (line_ && status.width > 0) line_->update(status);
     }
-    void present(const uint8_t*, int, int, const uint32_t*) override {}
+    void present(const uint8_t*, int, int, int, const uint32_t*) override {}
     bool next_key(int*) override { return false; }
     bool close_requested() override { return false; }
 
