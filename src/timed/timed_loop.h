@@ -28,7 +28,7 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     const int32_t preset = cycle.batches[test];
     const double run_seconds = static_cast<double>(cycle.run_seconds);
     result.batches_done = 0;
-    status_set_test(timed_tests[test].report_label, cycle.run_seconds);
+    status_set_test(timed_tests[test].report_label, cycle.run_seconds, test + 1, test_count);
     BurstCheck check(cycle, test);
     int64_t burst = 0;
     check.before_burst(burst);
