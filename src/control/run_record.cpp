@@ -81,8 +81,8 @@ void RunRecord::write(const std::string& object) {
     file_.abandon();
 }
 
-void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv,
-                          const RunSettings& settings, uint32_t proof_seed) {
+void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings,
+                          uint32_t proof_seed) {
     if (!file_.is_open()) return;
     try {
         const std::string start_iso = iso_time(start);
