@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime.h"
-#include "status.h"
-#include "timed_tests.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/random.h"
+#include "platform/display/status.h"
+#include "timed/timed_tests.h"
 
 // Seconds since program start: clock_ms x 0.001.
 double seconds_clock();

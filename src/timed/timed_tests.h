@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime.h"
-#include "screen_mode.h"
+#include "platform/runtime/image_memory.h"
+#include "platform/draw/screen_mode.h"
 
 // Test order: putimage, ellipse, rectangle fill, setpixel, lineto, get/put.
 // It is also the line order of the console report and the column order of

@@ -1,6 +1,6 @@
 // The opening screen: warning and title page positions, the 20-second wait,
 // shown in the first mode cycle of a run only.
-#include "opening_screen.h"
+#include "screens/opening_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "screens/timing_screen.h"
 #include "screens_fixture.h"
-#include "test_screen.h"
 
 namespace {
 
