@@ -162,8 +162,7 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         for (auto& bars : panel.bars) bars.resize(fleet.columns.size());
         const std::optional<std::string> svg = draw_bar_chart(chart, ImageFormat::svg, problem);
         if (!svg) return std::nullopt;
-        page += "<figure>\n" + inline_svg(*svg, "chart" + std::to_string(t + 1) + "-") + "\n<figcaption>" +
-                html_text(chart.title) + "</figcaption>\n</figure>\n";
+        page += "<figure>\n" + inline_svg(*svg, "chart" + std::to_string(t + 1) + "-") + "\n</figure>\n";
     }
 
     page += "<h2>Machines</h2>\n<table class=\"machines\">\n<thead><tr><th>Machine</th><th>From</th><th>Run</th>"
