@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view log_name = "VideoLOG.txt";
-constexpr std::array<std::string_view, 6> gathering_files = {
-    "VideoLOG.txt", "VideoLOG.txt.jsonl", "facts.json", "failure.txt", "stdout.txt", "stderr.txt"};
+constexpr std::array<std::string_view, 6> gathering_files = {"VideoLOG.txt", "VideoLOG.txt.jsonl", "facts.json",
+                                                             "failure.txt",  "stdout.txt",         "stderr.txt"};
 constexpr std::size_t failure_shown = 300;
 
 bool is_regular(const fs::path& path) {
@@ -349,13 +349,14 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
             if (name == choice.reference || printable_name(name) == choice.reference) found = m;
         }
         const std::string& given = choice.reference;
-        if (!found && !given.empty() && std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!found && !given.empty() &&
+            std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             const unsigned long number = std::strtoul(given.c_str(), nullptr, 10);
             if (number >= 1 && number <= fleet.machines.size()) found = number - 1;
         }
         if (!found || !fleet.machines[*found].run) {
-            err << "reference \"" << printable_name(given) << "\": "
-                << (found ? "that machine has no run" : "no such machine") << "; the machines with runs are";
+            err << "reference \"" << printable_name(given)
+                << "\": " << (found ? "that machine has no run" : "no such machine") << "; the machines with runs are";
             for (const std::size_t m : fleet.columns) err << ' ' << printable_name(fleet.machines[m].name);
             err << '\n';
             return std::nullopt;
@@ -457,14 +458,15 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
     }
     char level[16];
     std::snprintf(level, sizeof level, "%.0f%%", bootstrap_level * 100);
-    out << "\nRates are the medians of each machine's passes; ratios are to " << reference << "'s. With "
-        << min_passes << " or more passes on\n"
+    out << "\nRates are the medians of each machine's passes; ratios are to " << reference << "'s. With " << min_passes
+        << " or more passes on\n"
         << "both sides the verdict is by the " << level << " bootstrap interval of the ratio, shown in brackets: above "
         << "1 faster,\nbelow 1 slower, holding 1 within noise; with fewer, cannot judge. absent: the machine lacks "
            "the mode.\n"
         << "verified, interfered: these records carry no pixel proof or interference marks.\n";
     if (!fleet.problems.empty()) {
-        out << '\n' << fleet.problems.size() << (fleet.problems.size() == 1 ? " problem" : " problems")
+        out << '\n'
+            << fleet.problems.size() << (fleet.problems.size() == 1 ? " problem" : " problems")
             << " (on standard error).\n";
     }
 }
@@ -487,14 +489,10 @@ std::string printable_name(std::string_view name) {
 std::string verdict_name(const Judgement& judgement) {
     if (!judgement.has_ratio) return "absent";
     switch (judgement.verdict) {
-        case Verdict::faster:
-            return "faster";
-        case Verdict::slower:
-            return "slower";
-        case Verdict::within_noise:
-            return "within noise";
-        case Verdict::cannot_judge:
-            break;
+        case Verdict::faster: return "faster";
+        case Verdict::slower: return "slower";
+        case Verdict::within_noise: return "within noise";
+        case Verdict::cannot_judge: break;
     }
     return "cannot judge";
 }

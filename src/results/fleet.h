@@ -82,8 +82,8 @@ struct Fleet {
 // machine with a run.
 struct FleetChoice {
     std::string reference;
-    std::vector<ModeKey> modes;        // empty: all
-    std::vector<std::size_t> tests;    // empty: all
+    std::vector<ModeKey> modes;      // empty: all
+    std::vector<std::size_t> tests;  // empty: all
 };
 
 // The table, or nothing after saying on err why not (no machine with a run, an unknown reference).

@@ -66,7 +66,8 @@ std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& c
     if (cell.passes.empty()) return "<td class=\"absent\">absent</td>";
     const std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + std::to_string(cell.passes.size()) +
                              (cell.passes.size() == 1 ? " pass" : " passes") + "</small>";
-    if (fleet.columns[column] == fleet.reference) return "<td class=\"reference\">" + escaped_rate(cell.median) + "</td>";
+    if (fleet.columns[column] == fleet.reference)
+        return "<td class=\"reference\">" + escaped_rate(cell.median) + "</td>";
     const Judgement& j = cell.judgement;
     if (!j.has_ratio) return "<td class=\"absent\">cannot judge" + rate + "</td>";
     const std::string verdict = verdict_name(j);
@@ -75,10 +76,11 @@ std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& c
                                                            : "within";
     std::string interval;
     if (j.method == Method::passes) {
-        interval = "<small>interval " + number("%.3f", j.interval.low) + " to " + number("%.3f", j.interval.high) +
-                   "</small>";
+        interval =
+            "<small>interval " + number("%.3f", j.interval.low) + " to " + number("%.3f", j.interval.high) + "</small>";
     }
-    return "<td class=\"" + css + "\">" + number("%.3f", j.ratio) + " " + html_text(verdict) + rate + interval + "</td>";
+    return "<td class=\"" + css + "\">" + number("%.3f", j.ratio) + " " + html_text(verdict) + rate + interval +
+           "</td>";
 }
 
 std::string optional_text(const std::optional<std::string>& text) { return text ? html_text(*text) : ""; }
@@ -89,23 +91,12 @@ std::string html_text(std::string_view text) {
     std::string out;
     for (const char c : printable_name(text)) {
         switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
         }
     }
     return out;
@@ -119,8 +110,9 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
     page += "<style>" + std::string(style) + "</style>\n</head>\n<body>\n";
     page += "<h1>PIXTIMER: " + std::to_string(fleet.columns.size()) +
             (fleet.columns.size() == 1 ? " machine" : " machines") + ", reference " + reference + "</h1>\n";
-    page += "<p>Millions of pixels per second, the median of each machine's passes; each other machine as a ratio to "
-            "the reference's median. Made by pixtimer-results " PIXTIMER_VERSION ".</p>\n";
+    page +=
+        "<p>Millions of pixels per second, the median of each machine's passes; each other machine as a ratio to "
+        "the reference's median. Made by pixtimer-results " PIXTIMER_VERSION ".</p>\n";
 
     page += "<h2>Rates</h2>\n";
     for (const FleetTable& table : fleet.tables) {
@@ -165,9 +157,10 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         page += "<figure>\n" + inline_svg(*svg, "chart" + std::to_string(t + 1) + "-") + "\n</figure>\n";
     }
 
-    page += "<h2>Machines</h2>\n<table class=\"machines\">\n<thead><tr><th>Machine</th><th>From</th><th>Run</th>"
-            "<th>Passes</th><th>End</th><th>Hardware</th><th>Build</th><th>System</th><th>Load before</th>"
-            "<th>Marks</th></tr></thead>\n<tbody>\n";
+    page +=
+        "<h2>Machines</h2>\n<table class=\"machines\">\n<thead><tr><th>Machine</th><th>From</th><th>Run</th>"
+        "<th>Passes</th><th>End</th><th>Hardware</th><th>Build</th><th>System</th><th>Load before</th>"
+        "<th>Marks</th></tr></thead>\n<tbody>\n";
     for (std::size_t m = 0; m < fleet.machines.size(); ++m) {
         const FleetMachine& machine = fleet.machines[m];
         page += "<tr><td>" + html_text(machine.name) + (m == fleet.reference ? " (reference)" : "") + "</td><td>" +
@@ -189,8 +182,8 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         // The pixel proof's and interference's marks go here once the records carry them.
         page += "<td>" + html_text(run.date_stamp) + "</td><td>" + html_text(describe_passes(run)) + "</td><td>" +
                 html_text(end) + "</td><td>" + html_text(describe_fleet_machine(machine)) + "</td><td>" +
-                (record != nullptr ? html_text(describe_build(record)) : "log only, no record") + "</td><td>" +
-                system + "</td><td>" + optional_text(machine.facts.load_before) +
+                (record != nullptr ? html_text(describe_build(record)) : "log only, no record") + "</td><td>" + system +
+                "</td><td>" + optional_text(machine.facts.load_before) +
                 "</td><td>verified: not recorded; interfered: not recorded</td></tr>\n";
     }
     page += "</tbody>\n</table>\n";
@@ -204,8 +197,9 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
             " resamples, a fixed seed) lies above 1, below 1, or holds 1; the interval is under the ratio</dd>\n";
     page += "<dt>cannot judge</dt><dd>fewer passes than that on a side</dd>\n";
     page += "<dt>absent</dt><dd>the machine's run lacks the mode</dd>\n";
-    page += "<dt>verified, interfered</dt><dd>the pixel proof and the interference of each run, where its record "
-            "carries them; these records do not</dd>\n</dl>\n";
+    page +=
+        "<dt>verified, interfered</dt><dd>the pixel proof and the interference of each run, where its record "
+        "carries them; these records do not</dd>\n</dl>\n";
 
     if (!fleet.problems.empty()) {
         page += "<h2>Problems</h2>\n<ul class=\"problems\">\n";

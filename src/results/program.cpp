@@ -239,12 +239,13 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     add_fleet_commands(app, fleet_commands);
 
     // CLI11 would only say a command is required.
-    const std::vector<CLI::App*> commands = {list,  show, compare, history, exporting, chart, fleet_commands.fleet,
-                                             fleet_commands.report};
+    const std::vector<CLI::App*> commands = {
+        list, show, compare, history, exporting, chart, fleet_commands.fleet, fleet_commands.report};
     const bool known = argc > 1 && std::any_of(commands.begin(), commands.end(),
                                                [&](const CLI::App* command) { return command->get_name() == argv[1]; });
     if (argc > 1 && argv[1][0] != '-' && !known) {
-        err << "unknown command \"" << argv[1] << "\": the commands are list, show, compare, history, export, chart, fleet, report\n"
+        err << "unknown command \"" << argv[1]
+            << "\": the commands are list, show, compare, history, export, chart, fleet, report\n"
             << "Run with --help for more information.\n";
         return exit_usage;
     }

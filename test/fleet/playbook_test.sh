@@ -118,6 +118,17 @@ ghost=("$collected"/ghost/*/failure.txt)
 grep -q 'unreachable' "${ghost[0]}" 2>/dev/null || problem "no failure.txt naming ghost unreachable"
 first_alpha=$(ls "$collected/alpha")
 
+# The gathering tabled: alpha and beta side by side, ghost named.
+results_program=$build/pixtimer-results
+if [ -x "$results_program" ]; then
+    code=0
+    "$results_program" fleet "$collected" >"$work/fleet.out" 2>"$work/fleet.err" || code=$?
+    [ $code = 1 ] || problem "fleet over a gathering with an unreachable host exited $code"
+    grep -q '^\* alpha  ' "$work/fleet.out" && grep -q '^640x480x16 .*alpha Mpx/s .*beta / alpha' "$work/fleet.out" ||
+        problem "fleet does not table alpha and beta: $(cat "$work/fleet.out")"
+    grep -q "ghost/.*: no runs: unreachable" "$work/fleet.err" || problem "fleet does not name ghost: $(cat "$work/fleet.err")"
+fi
+
 # Again, alpha into a new folder beside the first; beta given a package of another architecture.
 sleep 1
 cp "$deb" "$work/pixtimer_1.1_arm64.deb"

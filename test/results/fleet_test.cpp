@@ -145,15 +145,20 @@ TEST_P(Choices, ChooseTheReferenceModesAndTests) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fleet, Choices,
-    ::testing::Values(
-        Choice{"ByNumber", {"--reference", "2"}, 0, "alpha / Desk\\x07 2 <b>", nullptr},
-        Choice{"ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      17971.149",
-               nullptr},
-        Choice{"UnknownReference", {"--reference", "zeta"}, 1, nullptr,
-               "reference \"zeta\": no such machine; the machines with runs are alpha Desk\\x07 2 <b>"},
-        Choice{"ModeNoMachineHas", {"--mode", "1024x768x16"}, 1, nullptr,
-               "no machine has mode 1024x768x16; their runs have 640x480x16 640x480x256"},
-        Choice{"UnknownTest", {"--test", "spline"}, 1, nullptr, "unknown test \"spline\""}),
+    ::testing::Values(Choice{"ByNumber", {"--reference", "2"}, 0, "alpha / Desk\\x07 2 <b>", nullptr},
+                      Choice{
+                          "ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      17971.149", nullptr},
+                      Choice{"UnknownReference",
+                             {"--reference", "zeta"},
+                             1,
+                             nullptr,
+                             "reference \"zeta\": no such machine; the machines with runs are alpha Desk\\x07 2 <b>"},
+                      Choice{"ModeNoMachineHas",
+                             {"--mode", "1024x768x16"},
+                             1,
+                             nullptr,
+                             "no machine has mode 1024x768x16; their runs have 640x480x16 640x480x256"},
+                      Choice{"UnknownTest", {"--test", "spline"}, 1, nullptr, "unknown test \"spline\""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Fleet, OneModeAndTestLeaveTheRestOut) {
