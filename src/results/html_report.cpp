@@ -20,6 +20,7 @@ constexpr std::string_view style = R"(
 body { font-family: sans-serif; margin: 2em; color: #222; background: #fff; }
 h1 { font-size: 1.6em; } h2 { font-size: 1.25em; margin-top: 2em; border-bottom: 1px solid #ccc; }
 table { border-collapse: collapse; margin: 0.5em 0 1.5em; }
+.tables { display: flex; flex-wrap: wrap; gap: 0 2em; }
 th, td { border: 1px solid #bbb; padding: 0.3em 0.6em; text-align: right; vertical-align: top; }
 th { background: #eef; } td.test, th.test, .machines td { text-align: left; }
 caption { text-align: left; font-weight: bold; padding: 0.3em 0; }
@@ -114,7 +115,7 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         "<p>Millions of pixels per second, the median of each machine's passes; each other machine as a ratio to "
         "the reference's median. Made by pixtimer-results " PIXTIMER_VERSION ".</p>\n";
 
-    page += "<h2>Rates</h2>\n";
+    page += "<h2>Rates</h2>\n<div class=\"tables\">\n";
     for (const FleetTable& table : fleet.tables) {
         page += "<table class=\"fleet\">\n<caption>" + html_text(mode_name(table.mode)) + "</caption>\n";
         page += "<thead><tr><th class=\"test\">Test</th>";
@@ -131,6 +132,7 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         }
         page += "</tbody>\n</table>\n";
     }
+    page += "</div>\n";
 
     page += "<h2>Charts</h2>\n";
     for (std::size_t t = 0; t < fleet.tables.size(); ++t) {
