@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display/status.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/random.h"
-#include "platform/display/status.h"
 #include "timed/timed_tests.h"
 
 // Seconds since program start: clock_ms x 0.001.
@@ -25,7 +25,7 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     const int32_t preset = cycle.batches[test];
     const double run_seconds = static_cast<double>(cycle.run_seconds);
     result.batches_done = 0;
-    status_set_test(timed_tests[test].report_label, cycle.run_seconds);
+    status_set_test(timed_tests[test].report_label, cycle.run_seconds, test + 1, test_count);
     const double start_time = seconds_clock();
     for (;;) {
         for (int32_t r = 0; r < preset; ++r) batch(r);
