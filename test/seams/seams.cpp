@@ -72,10 +72,16 @@ Calls& calls() {
     return counts;
 }
 
+Faults& faults() {
+    static Faults planted;
+    return planted;
+}
+
 void reset() {
     state = State{};
     starve_display_room(0);
     calls() = Calls{};
+    faults() = Faults{};
     reset_random15();
     reset_keyboard();
     status_reset();
@@ -136,10 +142,23 @@ const std::vector<ModeCall>& mode_calls() { return state.mode_calls; }
 const uint8_t* framebuffer() { return gfx::current_mode() ? gfx::state.pixels : nullptr; }
 int screen_width() { return gfx::current_mode() ? gfx::state.width : 0; }
 int screen_height() { return gfx::current_mode() ? gfx::state.height : 0; }
+int screen_pitch() { return gfx::pitch(); }
+
+std::vector<uint8_t> screen_pixels() {
+    std::vector<uint8_t> packed;
+    if (!gfx::current_mode()) return packed;
+    const auto w = static_cast<size_t>(gfx::state.width);
+    packed.reserve(w * static_cast<size_t>(gfx::state.height));
+    for (int y = 0; y < gfx::state.height; ++y) {
+        const uint8_t* row = gfx::state.pixels + static_cast<ptrdiff_t>(y) * gfx::state.pitch;
+        packed.insert(packed.end(), row, row + w);
+    }
+    return packed;
+}
 
 uint8_t pixel(int x, int y) {
     if (!gfx::current_mode() || x < 0 || y < 0 || x >= gfx::state.width || y >= gfx::state.height) return 0xFF;
-    return gfx::state.pixels[y * gfx::state.width + x];
+    return gfx::state.pixels[y * gfx::state.pitch + x];
 }
 
 std::unique_ptr<Display> use_display(std::unique_ptr<Display> display) { return replace_display(std::move(display)); }
@@ -169,11 +188,11 @@ uint32_t real_clock_peek_ms() __asm__("__real_clock_peek_ms");
 uint32_t wrap_clock_peek_ms() __asm__("__wrap_clock_peek_ms");
 uint32_t wrap_clock_peek_ms() { return state.virtual_clock ? state.virtual_now : real_clock_peek_ms(); }
 
-void real_sleep_seconds(int32_t n) __asm__("__real_sleep_seconds");
-void wrap_sleep_seconds(int32_t n) __asm__("__wrap_sleep_seconds");
-void wrap_sleep_seconds(int32_t n) {
+void real_sleep_whole_seconds(int32_t n) __asm__("__real_sleep_whole_seconds");
+void wrap_sleep_whole_seconds(int32_t n) __asm__("__wrap_sleep_whole_seconds");
+void wrap_sleep_whole_seconds(int32_t n) {
     seams::note_wait(Wait::sleep_seconds, n);
-    if (!state.virtual_clock) return real_sleep_seconds(n);
+    if (!state.virtual_clock) return real_sleep_whole_seconds(n);
     if (n > 0) state.virtual_now += static_cast<uint32_t>(n) * 1000u;
 }
 
@@ -185,15 +204,15 @@ void wrap_delay_ms(int32_t ms) {
     if (ms > 0) state.virtual_now += static_cast<uint32_t>(ms);
 }
 
-int real_wait_key() __asm__("__real_wait_key");
-int wrap_wait_key() __asm__("__wrap_wait_key");
-int wrap_wait_key() {
+int real_read_key_press() __asm__("__real_read_key_press");
+int wrap_read_key_press() __asm__("__wrap_read_key_press");
+int wrap_read_key_press() {
     int code;
     if (state.scripted_keys) {
         service_display(true);
         code = state.next_key < state.keys.size() ? state.keys[state.next_key++] : 13;
     } else {
-        code = real_wait_key();
+        code = real_read_key_press();
     }
     seams::note_wait(Wait::key, code);
     return code;
