@@ -45,11 +45,13 @@ namespace {
 // this long for their answer.
 constexpr Uint32 wait_slice_ms = 10;
 
-// The room SDL and Xlib are measured to need (VmSize around each step, under
-// Xvfb): bringing SDL up and connecting takes about 1 MB; a window of a mode
-// takes its framebuffer and its texture, 4 bytes a pixel each; a slice of
-// events and a present take little. Each is held with a margin.
-constexpr size_t start_room = size_t{4} << 20;
+// The room SDL and Xlib are measured to need (VmSize around each step, and
+// the limits under Xvfb where a smaller room still let Xlib fail): bringing
+// SDL up, connecting and loading Xlib's locale take about 1 MB, and up to
+// 4 MB more in passing; a window of a mode takes its framebuffer and its
+// texture, 4 bytes a pixel each; a slice of events and a present take
+// little. Each is held with a margin.
+constexpr size_t start_room = size_t{8} << 20;
 constexpr size_t slice_room = size_t{2} << 20;
 size_t window_room(int width, int height) {
     return size_t{2} * 4 * static_cast<size_t>(width) * static_cast<size_t>(height) + (size_t{2} << 20);
@@ -345,6 +347,8 @@ private:
     }
 
     void serve() {
+        // From here SDL is called: its hints are copies it makes too.
+        room_.release();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -360,7 +364,6 @@ private:
         bool ok = !sdl_in_use.exchange(true);
         bool starved = false;
         if (ok) {
-            room_.release();
             watch_x_errors(false);
             ok = SDL_Init(SDL_INIT_VIDEO) == 0 && usable_driver(SDL_GetCurrentVideoDriver());
             // What SDL took to start must leave room for its slices.
