@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = input.find('\0');
     std::optional<std::string> record;
     if (split != std::string_view::npos) record = std::string(input.substr(split + 1));
-    const auto file = results::results_from_bytes("fuzz.log", std::string(input.substr(0, split)), record);
+    const auto file = results::ResultsFile::from_bytes("fuzz.log", std::string(input.substr(0, split)), record);
 
     std::size_t lines = 0;
     for (const results::Run& run : file->log.runs) {

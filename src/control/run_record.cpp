@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "control/run_names.h"
 #include "platform/display/display.h"
 #include "edition.h"
 #include "platform/draw/vectors.h"
@@ -215,6 +216,8 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
                   .text("edition", attribution_text)
                   .text("start", start_iso)
                   .text("date_stamp", without_line_end(date_stamp))
+                  .raw("host", optional_string(run_host_name()))
+                  .raw("label", optional_string(run_label()))
                   .raw("argv", list(args))
                   .raw("settings", chosen)
                   .text("log", settings.log_name)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "timed/test_names.h"
+
 namespace results {
 
 namespace {
@@ -51,19 +53,101 @@ std::string standard_mode_names() {
     return names;
 }
 
-std::optional<std::size_t> parse_test_name(std::string_view text) {
-    for (std::size_t i = 0; i < test_count; ++i) {
-        if (same_text_any_case(text, test_names[i].name) || same_text_any_case(text, test_names[i].column)) return i;
+std::string test_name_of_column(std::string_view column) {
+    for (const TimedTestName& test : timed_test_names) {
+        if (same_text_any_case(column, test.column) || same_text_any_case(column, test.name)) {
+            return std::string(test.name);
+        }
+    }
+    std::string name(column);
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return name;
+}
+
+std::string test_column(std::string_view name) {
+    for (const TimedTestName& test : timed_test_names) {
+        if (test.name == name) return std::string(test.column);
+    }
+    return std::string(name);
+}
+
+std::string test_label(std::string_view name) {
+    for (const TimedTestName& test : timed_test_names) {
+        if (test.name == name) return std::string(test.label);
+    }
+    return std::string(name);
+}
+
+std::size_t test_rank(std::string_view name) {
+    for (std::size_t i = 0; i < timed_test_name_count; ++i) {
+        if (timed_test_names[i].name == name) return i;
+    }
+    return timed_test_name_count;
+}
+
+std::vector<std::string> standard_tests() {
+    std::vector<std::string> names;
+    for (const TimedTestName& test : timed_test_names) names.emplace_back(test.name);
+    return names;
+}
+
+std::optional<std::string> find_test(std::string_view text, const std::vector<std::string>& tests_given) {
+    for (const TimedTestName& test : timed_test_names) {
+        if (same_text_any_case(text, test.name) || same_text_any_case(text, test.column) ||
+            same_text_any_case(text, test.label)) {
+            return std::string(test.name);
+        }
+    }
+    for (const std::string& name : tests_given) {
+        if (same_text_any_case(text, name)) return name;
     }
     return std::nullopt;
 }
 
 std::string known_test_names() {
     std::string names;
-    for (const TestName& test : test_names) names += (names.empty() ? "" : ", ") + std::string(test.name);
+    for (const TimedTestName& test : timed_test_names) names += (names.empty() ? "" : ", ") + std::string(test.name);
     std::string columns;
-    for (const TestName& test : test_names) columns += (columns.empty() ? "" : ", ") + std::string(test.column);
-    return names + " (or the log's column titles " + columns + ")";
+    for (const TimedTestName& test : timed_test_names) {
+        columns += (columns.empty() ? "" : ", ") + std::string(test.column);
+    }
+    return names + " (or the log's column titles " + columns + ", or the report's labels)";
+}
+
+std::vector<std::string> tests_of(const std::vector<RunRef>& runs) {
+    std::vector<std::string> tests;
+    for (const RunRef& run : runs) {
+        for (const std::string& name : run.outline().tests) {
+            if (std::find(tests.begin(), tests.end(), name) == tests.end()) tests.push_back(name);
+        }
+    }
+    std::stable_sort(tests.begin(), tests.end(),
+                     [](const std::string& a, const std::string& b) { return test_rank(a) < test_rank(b); });
+    return tests;
+}
+
+std::optional<std::size_t> test_index(const RunHeader& run, std::string_view name) {
+    const auto found = std::find(run.tests.begin(), run.tests.end(), name);
+    if (found == run.tests.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - run.tests.begin());
+}
+
+std::string shown_text(std::string_view text, std::size_t width) {
+    std::string out;
+    for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    if (out.size() <= width) return out;
+    std::size_t cut = width > 3 ? width - 3 : 0;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    return out.substr(0, cut) + "...";
+}
+
+std::string run_name(const RunHeader& run) {
+    if (run.record == nullptr) return {};
+    const std::optional<std::string>& label = run.record->label;
+    const std::optional<std::string>& host = run.record->host;
+    std::string name = label && !label->empty() ? "\"" + shown_text(*label) + "\"" : std::string();
+    if (host && !host->empty()) name += (name.empty() ? "" : " on ") + shown_text(*host);
+    return name;
 }
 
 std::string describe_machine(const RecordRun* record) {
@@ -102,30 +186,28 @@ std::string describe_build(const RecordRun* record) {
     return text.empty() ? "not told" : text;
 }
 
-std::vector<ModeKey> modes_of(const Run& run) {
+std::vector<ModeKey> modes_of(const RunOutline& run) {
     std::vector<ModeKey> modes;
-    for (const ModeLine& line : run.lines) {
-        if (std::find(modes.begin(), modes.end(), line.mode) == modes.end()) modes.push_back(line.mode);
-    }
+    for (const ModeCount& mode : run.modes) modes.push_back(mode.mode);
     return modes;
 }
 
-std::string describe_passes(const Run& run) {
+std::string describe_passes(const RunOutline& run) {
     int fewest = 0;
     int most = 0;
-    for (const ModeKey mode : modes_of(run)) {
-        int passes = 0;
-        for (const ModeLine& line : run.lines) passes += line.mode == mode ? 1 : 0;
-        fewest = fewest == 0 ? passes : std::min(fewest, passes);
-        most = std::max(most, passes);
+    for (const ModeCount& mode : run.modes) {
+        fewest = fewest == 0 ? mode.lines : std::min(fewest, mode.lines);
+        most = std::max(most, mode.lines);
     }
     return fewest == most ? std::to_string(most) : std::to_string(fewest) + '-' + std::to_string(most);
 }
 
-std::vector<double> pass_rates(const Run& run, ModeKey mode, std::size_t test) {
+std::vector<double> pass_rates(const Run& run, ModeKey mode, std::string_view test) {
     std::vector<double> rates;
+    const std::optional<std::size_t> index = test_index(run, test);
+    if (!index) return rates;
     for (const ModeLine& line : run.lines) {
-        if (line.mode == mode) rates.push_back(rate_of(line, test));
+        if (line.mode == mode) rates.push_back(rate_of(line, *index));
     }
     return rates;
 }
@@ -133,7 +215,7 @@ std::vector<double> pass_rates(const Run& run, ModeKey mode, std::size_t test) {
 std::vector<ModeKey> modes_of(const std::vector<RunRef>& runs) {
     std::vector<ModeKey> modes;
     for (const RunRef& run : runs) {
-        for (const ModeKey mode : modes_of(run.run())) modes.push_back(mode);
+        for (const ModeKey mode : modes_of(run.outline())) modes.push_back(mode);
     }
     std::sort(modes.begin(), modes.end());
     modes.erase(std::unique(modes.begin(), modes.end()), modes.end());

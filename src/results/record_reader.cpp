@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <simdjson.h>
 #include <string>
 
 namespace results {
@@ -59,6 +60,8 @@ const json& object_of(const json& object, const char* key) {
 void read_run(const json& object, RecordRun& run) {
     run.start = text_of(object, "start");
     run.version = text_of(object, "version");
+    run.host = text_of(object, "host");
+    run.label = text_of(object, "label");
     if (const json* argv = member(object, "argv"); argv != nullptr && argv->is_array()) {
         for (const json& word : *argv) {
             if (word.is_string()) run.argv.push_back(word.get<std::string>());
@@ -105,104 +108,147 @@ const char* read_mode(const json& object, RecordMode& mode) {
     mode.log_line = std::move(*log_line);
 
     const json* tests = member(object, "tests");
-    if (tests == nullptr || !tests->is_array()) return "tests";
-    bool seen[test_count] = {};
+    if (tests == nullptr || !tests->is_array() || tests->empty()) return "tests";
     for (const json& test : *tests) {
         const std::optional<std::string> name = text_of(test, "name");
         const std::optional<double> rate = number_of(test, "mpixels_per_second");
-        if (!name || !rate) return "tests";
-        std::size_t index = 0;
-        while (index < test_count && test_names[index].name != *name) ++index;
-        if (index == test_count || seen[index]) return "tests";
-        seen[index] = true;
-        RecordTest& into = mode.tests[index];
+        if (!name || name->empty() || !rate) return "tests";
+        RecordTest into;
+        into.name = test_name_of_column(*name);
+        for (const RecordTest& seen : mode.tests) {
+            if (seen.name == into.name) return "tests";
+        }
         into.mpixels_per_second = *rate;
         into.seconds = number_of(test, "seconds");
         into.batches = integer_of(test, "batches");
         into.pixels_per_batch = number_of(test, "pixels_per_batch");
-    }
-    for (const bool found : seen) {
-        if (!found) return "tests";
+        mode.tests.push_back(std::move(into));
     }
     return nullptr;
 }
 
 }  // namespace
 
+const RecordRun* RecordBuilder::run_of(std::string_view id) const {
+    const auto known = run_index_.find(id);
+    return known == run_index_.end() ? nullptr : &record_.runs[known->second];
+}
+
+void RecordBuilder::mode_line(RecordRun& run, std::string_view text, std::size_t number, bool torn) {
+    const json object = json::parse(text.begin(), text.end(), nullptr, false);
+    if (object.is_discarded()) {
+        record_.notes.push_back({number, torn ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
+        return;
+    }
+    add_mode(run, object, number);
+}
+
+void RecordBuilder::add_mode(RecordRun& run, const nlohmann::json& object, std::size_t number) {
+    RecordMode mode;
+    mode.line = number;
+    if (const char* missing = read_mode(object, mode)) {
+        record_.notes.push_back({number, std::string("skipped: mode object with no usable ") + missing});
+        return;
+    }
+    run.modes.push_back(std::move(mode));
+}
+
+void RecordBuilder::line(std::string_view text, std::size_t number, bool torn) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return;
+
+    const json object = json::parse(text.begin(), text.end(), nullptr, false);
+    if (object.is_discarded()) {
+        record_.notes.push_back({number, torn ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
+        return;
+    }
+    const std::optional<std::string> type = text_of(object, "type");
+    const std::optional<std::string> id = text_of(object, "run");
+    if (!object.is_object()) {
+        record_.notes.push_back({number, "skipped: not a JSON object"});
+        return;
+    }
+    if (!type || !id) {
+        record_.notes.push_back({number, "skipped: an object without its type or run"});
+        return;
+    }
+    const auto known = run_index_.find(*id);
+    if (*type == "run") {
+        std::optional<std::string> date_stamp = text_of(object, "date_stamp");
+        if (known != run_index_.end()) {
+            record_.notes.push_back({number, "skipped: a second run object for run " + *id});
+        } else if (!date_stamp) {
+            record_.notes.push_back({number, "skipped: run object without its date_stamp"});
+        } else {
+            run_index_.emplace(*id, record_.runs.size());
+            RecordRun& run = record_.runs.emplace_back();
+            run.line = number;
+            run.id = *id;
+            run.date_stamp = std::move(*date_stamp);
+            read_run(object, run);
+        }
+    } else if (*type == "mode" || *type == "end") {
+        if (known == run_index_.end()) {
+            record_.notes.push_back(
+                {number, "skipped: " + *type + " object of run " + *id + ", which has no run object before it"});
+            return;
+        }
+        RecordRun& run = record_.runs[known->second];
+        if (*type == "end") {
+            std::optional<std::string> status = text_of(object, "status");
+            if (!status) {
+                record_.notes.push_back({number, "skipped: end object without its status"});
+                return;
+            }
+            run.end = RunEnd{std::move(*status), text_of(object, "reason"), integer_of(object, "exit_code")};
+            return;
+        }
+        add_mode(run, object, number);
+    } else {
+        record_.notes.push_back({number, "skipped: unknown object type \"" + *type + "\""});
+    }
+}
+
 RecordFile read_record(std::string_view bytes) {
     RecordFile record;
-    std::map<std::string, std::size_t, std::less<>> run_index;  // run id -> index in record.runs
-
+    RecordBuilder builder(record);
     std::size_t at = 0;
     std::size_t number = 0;
     while (at < bytes.size()) {
         ++number;
         const char* found = static_cast<const char*>(std::memchr(bytes.data() + at, '\n', bytes.size() - at));
         const std::size_t end = found != nullptr ? static_cast<std::size_t>(found - bytes.data()) : bytes.size();
-        std::string_view text = bytes.substr(at, end - at);
+        builder.line(bytes.substr(at, end - at), number, found == nullptr);
         at = end + 1;
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        if (text.find_first_not_of(" \t") == std::string_view::npos) continue;
-
-        const json object = json::parse(text.begin(), text.end(), nullptr, false);
-        if (object.is_discarded()) {
-            record.notes.push_back(
-                {number, found == nullptr ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
-            continue;
-        }
-        const std::optional<std::string> type = text_of(object, "type");
-        const std::optional<std::string> id = text_of(object, "run");
-        if (!object.is_object()) {
-            record.notes.push_back({number, "skipped: not a JSON object"});
-            continue;
-        }
-        if (!type || !id) {
-            record.notes.push_back({number, "skipped: an object without its type or run"});
-            continue;
-        }
-        const auto known = run_index.find(*id);
-        if (*type == "run") {
-            std::optional<std::string> date_stamp = text_of(object, "date_stamp");
-            if (known != run_index.end()) {
-                record.notes.push_back({number, "skipped: a second run object for run " + *id});
-            } else if (!date_stamp) {
-                record.notes.push_back({number, "skipped: run object without its date_stamp"});
-            } else {
-                run_index.emplace(*id, record.runs.size());
-                RecordRun& run = record.runs.emplace_back();
-                run.line = number;
-                run.id = *id;
-                run.date_stamp = std::move(*date_stamp);
-                read_run(object, run);
-            }
-        } else if (*type == "mode" || *type == "end") {
-            if (known == run_index.end()) {
-                record.notes.push_back(
-                    {number, "skipped: " + *type + " object of run " + *id + ", which has no run object before it"});
-                continue;
-            }
-            RecordRun& run = record.runs[known->second];
-            if (*type == "end") {
-                std::optional<std::string> status = text_of(object, "status");
-                if (!status) {
-                    record.notes.push_back({number, "skipped: end object without its status"});
-                    continue;
-                }
-                run.end = RunEnd{std::move(*status), text_of(object, "reason"), integer_of(object, "exit_code")};
-                continue;
-            }
-            RecordMode mode;
-            mode.line = number;
-            if (const char* missing = read_mode(object, mode)) {
-                record.notes.push_back({number, std::string("skipped: mode object with no usable ") + missing});
-                continue;
-            }
-            run.modes.push_back(std::move(mode));
-        } else {
-            record.notes.push_back({number, "skipped: unknown object type \"" + *type + "\""});
-        }
     }
     return record;
+}
+
+// simdjson's On-Demand parser reads the two fields and skips over the rest without building it.
+struct RecordLineKinds::Parser {
+    simdjson::ondemand::parser parser;
+};
+
+RecordLineKinds::RecordLineKinds() : parser_(new Parser) {}
+RecordLineKinds::~RecordLineKinds() { delete parser_; }
+
+std::size_t RecordLineKinds::padding() { return simdjson::SIMDJSON_PADDING; }
+
+bool RecordLineKinds::kind_of(std::string_view text, LineKind& kind) {
+    using namespace simdjson;
+    ondemand::document doc;
+    if (parser_->parser.iterate(padded_string_view(text.data(), text.size(), text.size() + padding())).get(doc) !=
+        SUCCESS) {
+        return false;
+    }
+    ondemand::object object;
+    if (doc.get_object().get(object) != SUCCESS) return false;
+    std::string_view type;
+    std::string_view run;
+    if (object.find_field_unordered("type").get_string().get(type) != SUCCESS) return false;
+    if (object.find_field_unordered("run").get_string().get(run) != SUCCESS) return false;
+    kind = {type, run};
+    return true;
 }
 
 }  // namespace results

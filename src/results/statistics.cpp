@@ -48,6 +48,44 @@ Interval bootstrap_ratio_interval(const std::vector<double>& base, const std::ve
             ratios[static_cast<std::size_t>(std::ceil((1 - tail) * last))]};
 }
 
+double geometric_mean(const std::vector<double>& values) {
+    double logs = 0;
+    std::size_t count = 0;
+    for (const double v : values) {
+        if (v > 0 && std::isfinite(v)) {
+            logs += std::log(v);
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : std::exp(logs / static_cast<double>(count));
+}
+
+Interval bootstrap_geometric_mean_interval(const std::vector<PassPair>& tests) {
+    std::mt19937_64 random(bootstrap_seed);
+    std::vector<std::vector<double>> base_samples;
+    std::vector<std::vector<double>> other_samples;
+    for (const PassPair& test : tests) {
+        base_samples.emplace_back(test.base.size());
+        other_samples.emplace_back(test.other.size());
+    }
+    std::vector<double> ratios(tests.size());
+    std::vector<double> means(static_cast<std::size_t>(bootstrap_resamples));
+    for (double& mean : means) {
+        for (std::size_t t = 0; t < tests.size(); ++t) {
+            const PassPair& test = tests[t];
+            for (double& v : base_samples[t]) v = test.base[static_cast<std::size_t>(random() % test.base.size())];
+            for (double& v : other_samples[t]) v = test.other[static_cast<std::size_t>(random() % test.other.size())];
+            ratios[t] = ratio_of(median_in_place(other_samples[t]), median_in_place(base_samples[t]));
+        }
+        mean = geometric_mean(ratios);
+    }
+    std::sort(means.begin(), means.end());
+    const double tail = (1 - bootstrap_level) / 2;
+    const auto last = static_cast<double>(means.size() - 1);
+    return {means[static_cast<std::size_t>(std::floor(tail * last))],
+            means[static_cast<std::size_t>(std::ceil((1 - tail) * last))]};
+}
+
 std::optional<double> coefficient_of_variation(const std::vector<double>& values) {
     if (values.size() < 2) return std::nullopt;
     const double n = static_cast<double>(values.size());

@@ -25,6 +25,18 @@ struct Interval {
 // The percentile interval of median(other) / median(base) over resamples of both, with replacement.
 Interval bootstrap_ratio_interval(const std::vector<double>& base, const std::vector<double>& other);
 
+// The geometric mean of positive values; 0 without any.
+double geometric_mean(const std::vector<double>& values);
+
+// Each test's passes on the two sides.
+struct PassPair {
+    std::vector<double> base;
+    std::vector<double> other;
+};
+// The percentile interval of the geometric mean over tests of median(other) / median(base), every test's passes
+// resampled on both sides, with the same seed and count as the ratio's interval.
+Interval bootstrap_geometric_mean_interval(const std::vector<PassPair>& tests);
+
 // Standard deviation over mean, of two or more values with a positive mean.
 std::optional<double> coefficient_of_variation(const std::vector<double>& values);
 
