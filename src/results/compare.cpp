@@ -242,14 +242,16 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
     };
 
     const std::size_t later = runs.size() - 1;
-    std::vector<std::vector<PassPair>> all_pairs(later);
+    std::vector<std::vector<const std::vector<double>*>> all_pairs(later);  // resamples of each cell judged by passes
+    std::vector<bool> all_by_passes(later, true);
     std::vector<std::vector<double>> all_ratios(later);
     const std::vector<ModeKey> base_modes = modes_of(base.outline());
     for (const ModeKey mode : base_modes) {
         if (!wanted_mode(mode)) continue;
         CompareTable& table = comparison.tables.emplace_back();
         table.mode = mode;
-        std::vector<std::vector<PassPair>> pairs(later);
+        std::vector<std::vector<const std::vector<double>*>> pairs(later);
+        std::vector<bool> by_passes_all(later, true);
         std::vector<std::vector<double>> ratios(later);
         for (const std::string& test : tests) {
             CompareRow& row = table.rows.emplace_back();
@@ -267,18 +269,23 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                 cell.judgement = judge(base_rates, other, history);
                 cell.median = median(other);
                 if (cell.judgement.has_ratio) {
-                    pairs[r - 1].push_back({base_rates, other});
                     ratios[r - 1].push_back(cell.judgement.ratio);
+                    by_passes_all[r - 1] = by_passes_all[r - 1] && by_passes;
                 }
+            }
+        }
+        // The rows stay put from here on, so the cells' resamples can be pointed at.
+        for (const CompareRow& row : table.rows) {
+            for (std::size_t r = 0; r < later; ++r) {
+                if (row.cells[r].judgement.method == Method::passes) pairs[r].push_back(&row.cells[r].judgement.resamples);
             }
         }
         for (std::size_t r = 0; r < later; ++r) {
             Summary& summary = table.summaries.emplace_back();
             summary.ratios = ratios[r].size();
             summary.mean = geometric_mean(ratios[r]);
-            const bool by_passes = !pairs[r].empty() && std::all_of(pairs[r].begin(), pairs[r].end(), [](const PassPair& p) {
-                return p.base.size() >= min_passes && p.other.size() >= min_passes;
-            });
+            const bool by_passes = !pairs[r].empty() && by_passes_all[r];
+            all_by_passes[r] = all_by_passes[r] && by_passes_all[r];
             if (by_passes) {
                 summary.interval = bootstrap_geometric_mean_interval(pairs[r]);
                 summary.verdict = summary.interval->low > 1    ? Verdict::faster
@@ -293,11 +300,7 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
         Summary& summary = comparison.overall.emplace_back();
         summary.ratios = all_ratios[r].size();
         summary.mean = geometric_mean(all_ratios[r]);
-        const bool by_passes =
-            !all_pairs[r].empty() && std::all_of(all_pairs[r].begin(), all_pairs[r].end(), [](const PassPair& p) {
-                return p.base.size() >= min_passes && p.other.size() >= min_passes;
-            });
-        if (by_passes) {
+        if (!all_pairs[r].empty() && all_by_passes[r]) {
             summary.interval = bootstrap_geometric_mean_interval(all_pairs[r]);
             summary.verdict = summary.interval->low > 1    ? Verdict::faster
                               : summary.interval->high < 1 ? Verdict::slower

@@ -30,7 +30,7 @@ double ratio_of(double other, double base) {
 
 double median(std::vector<double> values) { return values.empty() ? 0.0 : median_in_place(values); }
 
-Interval bootstrap_ratio_interval(const std::vector<double>& base, const std::vector<double>& other) {
+std::vector<double> bootstrap_ratios(const std::vector<double>& base, const std::vector<double>& other) {
     // mt19937_64's output is fixed by the standard; an index by modulo keeps it so on every library.
     std::mt19937_64 random(bootstrap_seed);
     std::vector<double> base_sample(base.size());
@@ -41,11 +41,19 @@ Interval bootstrap_ratio_interval(const std::vector<double>& base, const std::ve
         for (double& v : other_sample) v = other[static_cast<std::size_t>(random() % other.size())];
         ratio = ratio_of(median_in_place(other_sample), median_in_place(base_sample));
     }
-    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
+
+Interval percentile_interval(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
     const double tail = (1 - bootstrap_level) / 2;
-    const auto last = static_cast<double>(ratios.size() - 1);
-    return {ratios[static_cast<std::size_t>(std::floor(tail * last))],
-            ratios[static_cast<std::size_t>(std::ceil((1 - tail) * last))]};
+    const auto last = static_cast<double>(values.size() - 1);
+    return {values[static_cast<std::size_t>(std::floor(tail * last))],
+            values[static_cast<std::size_t>(std::ceil((1 - tail) * last))]};
+}
+
+Interval bootstrap_ratio_interval(const std::vector<double>& base, const std::vector<double>& other) {
+    return percentile_interval(bootstrap_ratios(base, other));
 }
 
 double geometric_mean(const std::vector<double>& values) {
@@ -60,30 +68,14 @@ double geometric_mean(const std::vector<double>& values) {
     return count == 0 ? 0.0 : std::exp(logs / static_cast<double>(count));
 }
 
-Interval bootstrap_geometric_mean_interval(const std::vector<PassPair>& tests) {
-    std::mt19937_64 random(bootstrap_seed);
-    std::vector<std::vector<double>> base_samples;
-    std::vector<std::vector<double>> other_samples;
-    for (const PassPair& test : tests) {
-        base_samples.emplace_back(test.base.size());
-        other_samples.emplace_back(test.other.size());
-    }
-    std::vector<double> ratios(tests.size());
+Interval bootstrap_geometric_mean_interval(const std::vector<const std::vector<double>*>& tests) {
     std::vector<double> means(static_cast<std::size_t>(bootstrap_resamples));
-    for (double& mean : means) {
-        for (std::size_t t = 0; t < tests.size(); ++t) {
-            const PassPair& test = tests[t];
-            for (double& v : base_samples[t]) v = test.base[static_cast<std::size_t>(random() % test.base.size())];
-            for (double& v : other_samples[t]) v = test.other[static_cast<std::size_t>(random() % test.other.size())];
-            ratios[t] = ratio_of(median_in_place(other_samples[t]), median_in_place(base_samples[t]));
-        }
-        mean = geometric_mean(ratios);
+    std::vector<double> ratios(tests.size());
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        for (std::size_t t = 0; t < tests.size(); ++t) ratios[t] = (*tests[t])[k];
+        means[k] = geometric_mean(ratios);
     }
-    std::sort(means.begin(), means.end());
-    const double tail = (1 - bootstrap_level) / 2;
-    const auto last = static_cast<double>(means.size() - 1);
-    return {means[static_cast<std::size_t>(std::floor(tail * last))],
-            means[static_cast<std::size_t>(std::ceil((1 - tail) * last))]};
+    return percentile_interval(std::move(means));
 }
 
 std::optional<double> coefficient_of_variation(const std::vector<double>& values) {
@@ -104,7 +96,8 @@ Judgement judge(const std::vector<double>& base, const std::vector<double>& othe
 
     if (base.size() >= min_passes && other.size() >= min_passes) {
         j.method = Method::passes;
-        j.interval = bootstrap_ratio_interval(base, other);
+        j.resamples = bootstrap_ratios(base, other);
+        j.interval = percentile_interval(j.resamples);
         j.verdict = j.interval.low > 1    ? Verdict::faster
                     : j.interval.high < 1 ? Verdict::slower
                                           : Verdict::within_noise;

@@ -22,20 +22,20 @@ struct Interval {
     double high = 0;
 };
 
+// median(other) / median(base) over resamples of both with replacement, in resample order: bootstrap_resamples of
+// them from the fixed seed.
+std::vector<double> bootstrap_ratios(const std::vector<double>& base, const std::vector<double>& other);
+// The percentile interval at bootstrap_level of values (resampled statistics).
+Interval percentile_interval(std::vector<double> values);
 // The percentile interval of median(other) / median(base) over resamples of both, with replacement.
 Interval bootstrap_ratio_interval(const std::vector<double>& base, const std::vector<double>& other);
 
 // The geometric mean of positive values; 0 without any.
 double geometric_mean(const std::vector<double>& values);
 
-// Each test's passes on the two sides.
-struct PassPair {
-    std::vector<double> base;
-    std::vector<double> other;
-};
-// The percentile interval of the geometric mean over tests of median(other) / median(base), every test's passes
-// resampled on both sides, with the same seed and count as the ratio's interval.
-Interval bootstrap_geometric_mean_interval(const std::vector<PassPair>& tests);
+// The percentile interval of the geometric mean over tests of their ratios, from each test's bootstrap_ratios: the
+// k-th resample of the mean is the mean of the k-th resamples of the tests.
+Interval bootstrap_geometric_mean_interval(const std::vector<const std::vector<double>*>& tests);
 
 // Standard deviation over mean, of two or more values with a positive mean.
 std::optional<double> coefficient_of_variation(const std::vector<double>& values);
@@ -49,6 +49,7 @@ struct Judgement {
     double ratio = 0;  // median(other) / median(base); valid unless there was nothing to divide
     bool has_ratio = false;
     Interval interval;             // Method::passes
+    std::vector<double> resamples;  // Method::passes: the bootstrap ratios the interval is of, in resample order
     double variation = 0;          // Method::history: coefficient of variation of the earlier runs
     std::size_t history_runs = 0;  // Method::history: how many
 };
