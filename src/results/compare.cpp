@@ -86,28 +86,6 @@ std::string machine_words(const RecordRun& r) {
     return text.empty() ? "unknown" : text;
 }
 
-// Text parted at ", " into lines of at most width columns: the first after first, the rest after next.
-void print_wrapped(const std::string& first, const std::string& next, const std::string& text, std::ostream& out,
-                   std::size_t width = 80) {
-    std::string line = first;
-    bool empty = true;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        std::size_t comma = text.find(", ", at);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string part = text.substr(at, comma - at) + (comma < text.size() ? "," : "");
-        if (!empty && line.size() + 1 + part.size() > width) {
-            out << line << '\n';
-            line = next;
-            empty = true;
-        }
-        line += (empty ? "" : " ") + part;
-        empty = false;
-        at = comma + 2;
-    }
-    out << line << '\n';
-}
-
 // Judging every later run against the base on the rates of one mode and test.
 struct CellInputs {
     std::vector<double> base;
@@ -396,12 +374,13 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
     out << "\nRatios are of the medians of the passes; a mode's line and the summary give\n"
         << "their geometric mean with its " << level << " bootstrap interval. Verdicts by\n"
         << "  passes        each side has " << min_passes << " or more passes: the " << level
-        << " bootstrap interval of the\n"
-        << "                ratio (" << bootstrap_resamples << " resamples, fixed seed) lies above 1 (faster),\n"
+        << " bootstrap interval of\n"
+        << "                the ratio (" << bootstrap_resamples << " resamples, fixed seed) lies above 1 (faster),\n"
         << "                below 1 (slower) or holds 1 (within noise)\n"
         << "  history N     else: the ratio beyond " << history_factor
-        << " coefficients of variation of the medians\n"
-        << "                of N earlier runs of " << a << "'s machine and settings, or within them\n"
+        << " coefficients of variation of the\n"
+        << "                medians of N earlier runs of " << a << "'s machine and settings, or\n"
+        << "                within them\n"
         << "  cannot judge  fewer than " << min_passes << " passes on a side and fewer than " << min_history_runs
         << " such runs\n"
         << "  absent        the run lacks the mode or test\n";

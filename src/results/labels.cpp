@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 
 #include "timed/test_names.h"
 
@@ -230,6 +231,27 @@ std::string align_left(std::string text, std::size_t width) {
 std::string align_right(std::string text, std::size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;
+}
+
+void print_wrapped(const std::string& first, const std::string& next, const std::string& text, std::ostream& out,
+                   std::size_t width) {
+    std::string line = first;
+    bool empty = true;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t comma = text.find(", ", at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string part = text.substr(at, comma - at) + (comma < text.size() ? "," : "");
+        if (!empty && line.size() + 1 + part.size() > width) {
+            out << line << '\n';
+            line = next;
+            empty = true;
+        }
+        line += (empty ? "" : " ") + part;
+        empty = false;
+        at = comma + 2;
+    }
+    out << line << '\n';
 }
 
 std::string run_letter(std::size_t i) {

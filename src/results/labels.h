@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ std::vector<double> pass_rates(const Run& run, ModeKey mode, std::string_view te
 // Text padded with blanks to width: on the right (left-aligned) or on the left (right-aligned).
 std::string align_left(std::string text, std::size_t width);
 std::string align_right(std::string text, std::size_t width);
+
+// Text parted after its commas into lines of at most width columns: the first line after first, the rest after next.
+void print_wrapped(const std::string& first, const std::string& next, const std::string& text, std::ostream& out,
+                   std::size_t width = 80);
 
 // The letter a command gives the i-th run it was given: A, B, ... Z, then R27, R28 ...
 std::string run_letter(std::size_t i);

@@ -34,8 +34,8 @@ void print_list(const ResultsFile& file, std::ostream& out) {
             << align_left(describe_passes(run), 4) << (modes.empty() ? "no modes" : modes) << '\n';
         if (const std::string name = run_name(run); !name.empty()) out << "       name:    " << name << '\n';
         if (run.record != nullptr) {
-            out << "       machine: " << describe_machine(run.record) << '\n';
-            out << "       build:   " << describe_build(run.record) << '\n';
+            print_wrapped("       machine: ", "                ", describe_machine(run.record), out);
+            print_wrapped("       build:   ", "                ", describe_build(run.record), out);
             if (const std::string end = end_of(run.record); !end.empty()) out << "       ended:   " << end << '\n';
         }
     }
@@ -51,8 +51,8 @@ void print_run(const RunRef& ref, std::ostream& out, const std::vector<ModeKey>&
     if (!run.edition.empty()) out << ", " << shown_text(run.edition, 60);
     out << '\n';
     if (run.record != nullptr) {
-        out << "   machine: " << describe_machine(run.record) << '\n';
-        out << "   build:   " << describe_build(run.record) << '\n';
+        print_wrapped("   machine: ", "            ", describe_machine(run.record), out);
+        print_wrapped("   build:   ", "            ", describe_build(run.record), out);
         if (const std::string end = end_of(run.record); !end.empty()) out << "   ended:   " << end << '\n';
     }
     if (run.lines.empty()) {
