@@ -283,3 +283,50 @@ TEST_F(Answers, ExportsReadBackToTheSameNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Answers, HistoryKeepsToTheLatestRunsMachineAcrossLogsUnlessAskedForAll) {
+    // Two logs of one machine a day apart, and a third log of another machine in between.
+    const auto log_of = [&](const char* name, const char* date, const char* id, const char* cpu, double scale) {
+        const Rates r = rates(scale);
+        write(name, crlf(header(date) + mode_line(640, 480, 16, r)));
+        write(std::string(name) + ".jsonl",
+              run_object(id, date, cpu) + mode_object(id, 640, 480, 16, 1, r, mode_text(640, 480, 16, r)));
+    };
+    log_of("monday.txt", "Mon Dec 21 02:10:00 2026", "m/1", "Test CPU 9000", 1);
+    log_of("other.txt", "Tue Dec 22 02:10:00 2026", "o/1", "Other CPU", 5);
+    log_of("wednesday.txt", "Wed Dec 23 02:10:00 2026", "w/1", "Test CPU 9000", 2);
+    ASSERT_EQ(run({"history", "wednesday.txt", "monday.txt", "other.txt", "--mode", "640x480x16", "--test",
+                   "Rectangle Fill"}),
+              0)
+        << err;
+    // In date order whatever the order given; the other machine left out and said so.
+    const std::size_t monday = out.find("Mon Dec 21 02:10:00 2026");
+    const std::size_t wednesday = out.find("Wed Dec 23 02:10:00 2026");
+    ASSERT_NE(monday, std::string::npos) << out;
+    ASSERT_NE(wednesday, std::string::npos) << out;
+    EXPECT_LT(monday, wednesday);
+    EXPECT_EQ(out.find("Tue Dec 22"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 run of other machines or settings left out (--all shows them)"), std::string::npos) << out;
+
+    ASSERT_EQ(run({"history", "monday.txt", "other.txt", "wednesday.txt", "--mode", "640x480x16", "--test", "rectfill",
+                   "--all", "-o", "h.svg"}),
+              0)
+        << err;
+    const std::string svg = read_file(dir_ / "h.svg");
+    EXPECT_NE(svg.find("other.txt:1 *"), std::string::npos) << "the other machine's run marked";
+    ASSERT_EQ(run({"history", "monday.txt", "other.txt", "--mode", "640x480x16", "--test", "rectfill", "--all"}), 0);
+    EXPECT_NE(out.find("* Mon Dec 21 02:10:00 2026"), std::string::npos) << out;  // the latest is the other machine's
+}
+
+TEST_F(Answers, ChartsRelativeToTheFirstRunAndOnALinearScale) {
+    write_runs(1.25);
+    ASSERT_EQ(run({"chart", "VideoLOG.txt:1", "VideoLOG.txt:2", "--relative", "--linear", "-o", "r.svg"}), 0) << err;
+    const std::string svg = read_file(dir_ / "r.svg");
+    EXPECT_NE(svg.find("Scale: ratio to A, linear"), std::string::npos);
+    ASSERT_EQ(run({"chart", "VideoLOG.txt:1", "VideoLOG.txt:2", "-o", "r.svg"}), 0) << err;
+    EXPECT_NE(read_file(dir_ / "r.svg").find("Scale: M pixels per second, log"), std::string::npos);
+}
+
+}  // namespace
