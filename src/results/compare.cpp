@@ -317,10 +317,16 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
         if (const std::string name = run_name(run); !name.empty()) title += "  " + name;
         out << title << '\n';
         out << "   " << run.date_stamp << ", passes " << describe_passes(run) << '\n';
-        if (run.record != nullptr) {
-            print_wrapped("   machine: ", "            ", describe_machine(run.record), out);
-            print_wrapped("   build:   ", "            ", describe_build(run.record), out);
+        if (run.record == nullptr) continue;
+        // A later run of the base's machine and build says so in a line.
+        const RecordRun* base = runs.front().outline().record;
+        if (r > 0 && base != nullptr && describe_machine(base) == describe_machine(run.record) &&
+            describe_build(base) == describe_build(run.record)) {
+            out << "   machine and build: as " << run_letter(0) << "'s\n";
+            continue;
         }
+        print_wrapped("   machine: ", "            ", describe_machine(run.record), out);
+        print_wrapped("   build:   ", "            ", describe_build(run.record), out);
     }
     if (!comparison.mismatches.empty()) out << '\n';
     for (const Mismatch& mismatch : comparison.mismatches) print_wrapped("", "  ", mismatch.text, out);

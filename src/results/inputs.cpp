@@ -426,7 +426,13 @@ void ResultsFile::read_group(std::size_t index) const {
         const ssize_t n = ::pread(stream.log.get(), bytes.data() + got, bytes.size() - got,
                                   static_cast<off_t>(begin + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            if (err_ != nullptr) {
+                *err_ << one_line(path) << ": cannot read again: " << (n < 0 ? std::strerror(errno) : "it shrank")
+                      << "; its runs from line " << runs_[first].line << " are short of lines\n";
+            }
+            break;
+        }
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
