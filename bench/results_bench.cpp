@@ -39,22 +39,24 @@ const Files& million_line_files() {
             std::snprintf(date, sizeof date, "Mon Dec 21 %02d:%02d:%02d 2026", run / 3600 % 24, run / 60 % 60,
                           run % 60);
             const std::string id = "2026-12-21T00:00:00+00:00/" + std::to_string(run + 1000);
-            f.log += std::string("\r\n\r\n       DID Ovevo Rava Version 1.1, ") + date +
-                     "\r\n                 Portable edition for Linux\r\n\r\n                    Via Watcom Version 11\r\n"
-                     "\r\n               .......... Millions of Pixels Per Second ...........\r\n\r\n"
-                     " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n";
-            f.record += "{\"type\":\"run\",\"run\":\"" + id +
-                        "\",\"format\":1,\"program\":\"pixtimer\",\"version\":\"1.1\",\"edition\":\"Portable edition "
-                        "for Linux\",\"start\":\"2026-12-21T00:00:00+00:00\",\"date_stamp\":\"" +
-                        date +
-                        "\",\"host\":\"bench-host\",\"label\":null,\"argv\":[\"P\",\"10\",\"R\",\"640\"],"
-                        "\"settings\":{\"run_seconds\":10,\"passes\":10,\"resolutions\":[640,800,1024],"
-                        "\"colours\":[16,256],\"ending_delay\":0,\"log_name\":\"VideoLOG.txt\"},\"log\":\"VideoLOG.txt\","
-                        "\"machine\":{\"cpu\":\"Bench CPU\",\"logical_cores\":4,\"cache_bytes\":{\"L1d\":32768,"
-                        "\"L1i\":32768,\"L2\":524288,\"L3\":33554432},\"memory_bytes\":25769803776,\"kernel\":\"Linux "
-                        "6.1.0-18-amd64 x86_64\",\"governor\":null,\"virtual_machine\":\"kvm\"},\"build\":{\"compiler\":"
-                        "\"GCC 12.2.0\",\"build_type\":\"Release\",\"flags\":\"-O2 -DNDEBUG\",\"vectors\":\"avx2\"},"
-                        "\"display\":{\"backend\":\"headless\",\"sdl_driver\":null}}\n";
+            f.log +=
+                std::string("\r\n\r\n       DID Ovevo Rava Version 1.1, ") + date +
+                "\r\n                 Portable edition for Linux\r\n\r\n                    Via Watcom Version 11\r\n"
+                "\r\n               .......... Millions of Pixels Per Second ...........\r\n\r\n"
+                " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put\r\n\r\n";
+            f.record +=
+                "{\"type\":\"run\",\"run\":\"" + id +
+                "\",\"format\":1,\"program\":\"pixtimer\",\"version\":\"1.1\",\"edition\":\"Portable edition "
+                "for Linux\",\"start\":\"2026-12-21T00:00:00+00:00\",\"date_stamp\":\"" +
+                date +
+                "\",\"host\":\"bench-host\",\"label\":null,\"argv\":[\"P\",\"10\",\"R\",\"640\"],"
+                "\"settings\":{\"run_seconds\":10,\"passes\":10,\"resolutions\":[640,800,1024],"
+                "\"colours\":[16,256],\"ending_delay\":0,\"log_name\":\"VideoLOG.txt\"},\"log\":\"VideoLOG.txt\","
+                "\"machine\":{\"cpu\":\"Bench CPU\",\"logical_cores\":4,\"cache_bytes\":{\"L1d\":32768,"
+                "\"L1i\":32768,\"L2\":524288,\"L3\":33554432},\"memory_bytes\":25769803776,\"kernel\":\"Linux "
+                "6.1.0-18-amd64 x86_64\",\"governor\":null,\"virtual_machine\":\"kvm\"},\"build\":{\"compiler\":"
+                "\"GCC 12.2.0\",\"build_type\":\"Release\",\"flags\":\"-O2 -DNDEBUG\",\"vectors\":\"avx2\"},"
+                "\"display\":{\"backend\":\"headless\",\"sdl_driver\":null}}\n";
             lines += 11;
             for (int m = 0; m < 6 && lines < million; ++m) {
                 for (int pass = 0; pass < 10 && lines < million; ++pass) {
@@ -77,11 +79,12 @@ const Files& million_line_files() {
                                       t == 0 ? "" : ",", names[t], r[t]);
                         tests += test;
                     }
-                    f.record += "{\"type\":\"mode\",\"run\":\"" + id + "\",\"mode\":18,\"width\":" +
-                                std::to_string(modes[m][0]) + ",\"height\":" + std::to_string(modes[m][1]) +
-                                ",\"colours\":" + std::to_string(modes[m][2]) + ",\"bits_per_pixel\":4,\"pass\":" +
-                                std::to_string(pass + 1) + ",\"passes\":10,\"tests\":[" + tests + "],\"log_line\":\"" +
-                                line + "\"}\n";
+                    f.record += "{\"type\":\"mode\",\"run\":\"" + id +
+                                "\",\"mode\":18,\"width\":" + std::to_string(modes[m][0]) +
+                                ",\"height\":" + std::to_string(modes[m][1]) +
+                                ",\"colours\":" + std::to_string(modes[m][2]) +
+                                ",\"bits_per_pixel\":4,\"pass\":" + std::to_string(pass + 1) +
+                                ",\"passes\":10,\"tests\":[" + tests + "],\"log_line\":\"" + line + "\"}\n";
                     ++lines;
                 }
             }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "export.h"
 #include "compare.h"
+#include "export.h"
 #include "inputs.h"
 #include "report.h"
 

@@ -10,8 +10,8 @@
 
 #include "build_info.h"
 #include "control/run_names.h"
-#include "platform/display/display.h"
 #include "edition.h"
+#include "platform/display/display.h"
 #include "platform/draw/vectors.h"
 #include "platform/host/machine.h"
 #include "platform/runtime/console.h"

@@ -231,8 +231,8 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
     const double step = nice_step(most);
     const double linear_high = std::isfinite(step) && step > 0 ? std::ceil(most / step) * step : 1;
     const auto y_of = [&](double value, double top) {
-        const double share = chart.linear ? value / linear_high
-                                          : (std::log10(value) - decade_low) / (decade_high - decade_low);
+        const double share =
+            chart.linear ? value / linear_high : (std::log10(value) - decade_low) / (decade_high - decade_low);
         return top + plot_height * (1 - std::clamp(share, 0.0, 1.0));
     };
 
@@ -250,8 +250,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
     for (std::size_t p = 0; p < chart.panels.size(); ++p) {
         const BarPanel& panel = chart.panels[p];
         const double group_width = plot_width / static_cast<double>(std::max<std::size_t>(1, panel.tests.size()));
-        const double bar_width =
-            group_width * 0.8 / static_cast<double>(std::max<std::size_t>(1, chart.series.size()));
+        const double bar_width = group_width * 0.8 / static_cast<double>(std::max<std::size_t>(1, chart.series.size()));
         const double top = title_height + legend_height + panel_height * static_cast<double>(p) + plot_top;
         const double bottom = top + plot_height;
         page.grey(0);
@@ -307,8 +306,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
                 }
             }
             page.grey(0);
-            page.text(panel.tests[t], margin_left + group_width * (static_cast<double>(t) + 0.5), bottom + 18, 12,
-                      0.5);
+            page.text(panel.tests[t], margin_left + group_width * (static_cast<double>(t) + 0.5), bottom + 18, 12, 0.5);
         }
         page.text("test (bar: median of the passes; whisker: least to greatest)", margin_left + plot_width / 2,
                   bottom + 38, 11, 0.5);
@@ -377,8 +375,8 @@ std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat f
     page.line(margin_left, bottom, margin_left + plot_width, bottom, 1);
     page.text("M pixels per second", margin_left - 62, top + plot_height / 2, 12, 0.5, -std::numbers::pi / 2);
     page.text(dated ? "date (dots: passes; line: median of each run's passes)"
-                    : "run (dots: passes; line: median of each run's passes)", margin_left + plot_width / 2, bottom + 62, 12,
-              0.5);
+                    : "run (dots: passes; line: median of each run's passes)",
+              margin_left + plot_width / 2, bottom + 62, 12, 0.5);
 
     // Labels, a line or two each, centred under their points and far enough apart to read.
     const std::size_t every =

@@ -24,9 +24,9 @@ struct Bar {
 };
 
 struct BarPanel {
-    std::string title;                                    // the mode
-    std::vector<std::string> tests;                       // under the groups
-    std::vector<std::vector<std::optional<Bar>>> bars;    // [test][series]; nothing where a run lacks the mode or test
+    std::string title;                                  // the mode
+    std::vector<std::string> tests;                     // under the groups
+    std::vector<std::vector<std::optional<Bar>>> bars;  // [test][series]; nothing where a run lacks the mode or test
 };
 
 struct BarChart {
@@ -34,8 +34,8 @@ struct BarChart {
     std::string axis = "M pixels per second";  // what the bars measure
     std::vector<std::string> series;           // the legend, one per run
     std::vector<BarPanel> panels;
-    bool linear = false;    // a linear scale from 0 in place of the log scale
-    double reference = 0;   // a line across every panel at this value (1 for ratios); none when 0
+    bool linear = false;   // a linear scale from 0 in place of the log scale
+    double reference = 0;  // a line across every panel at this value (1 for ratios); none when 0
 };
 
 struct LineChart {

@@ -82,7 +82,8 @@ std::string or_unknown(const std::optional<std::string>& text) { return text ? s
 std::string machine_words(const RecordRun& r) {
     std::string text = r.host ? shown_text(*r.host) : std::string();
     if (r.machine.cpu) text += (text.empty() ? "" : ", ") + shown_text(*r.machine.cpu);
-    if (r.machine.logical_cores) text += (text.empty() ? "" : ", ") + std::to_string(*r.machine.logical_cores) + " cores";
+    if (r.machine.logical_cores)
+        text += (text.empty() ? "" : ", ") + std::to_string(*r.machine.logical_cores) + " cores";
     return text.empty() ? "unknown" : text;
 }
 
@@ -136,8 +137,8 @@ std::vector<Mismatch> mismatches_of(const std::vector<RunRef>& runs) {
             found.push_back({i, what, "warning: " + text});
         };
         if (describe_passes(base) != describe_passes(other)) {
-            say("passes", b + " has " + describe_passes(other) + " passes of each mode, " + a + " " +
-                              describe_passes(base));
+            say("passes",
+                b + " has " + describe_passes(other) + " passes of each mode, " + a + " " + describe_passes(base));
         }
         const RecordRun* x = base.record;
         const RecordRun* y = other.record;
@@ -146,8 +147,8 @@ std::vector<Mismatch> mismatches_of(const std::vector<RunRef>& runs) {
                 say("record", "neither " + a + " nor " + b +
                                   " has a record: their seconds, builds, displays and machines are unknown");
             } else {
-                say("record", (x == nullptr ? a : b) +
-                                  " has no record: its seconds, build, display and machine are unknown");
+                say("record",
+                    (x == nullptr ? a : b) + " has no record: its seconds, build, display and machine are unknown");
             }
             continue;
         }
@@ -166,8 +167,8 @@ std::vector<Mismatch> mismatches_of(const std::vector<RunRef>& runs) {
                 b + " draws with " + or_unknown(y->build.vectors) + " rows, " + a + " " + or_unknown(x->build.vectors));
         }
         if (!same(x->display, y->display)) {
-            say("display", b + " ran on the " + or_unknown(y->display) + " display, " + a + " on the " +
-                               or_unknown(x->display));
+            say("display",
+                b + " ran on the " + or_unknown(y->display) + " display, " + a + " on the " + or_unknown(x->display));
         }
         if (!same(x->host, y->host) || !same(x->machine.cpu, y->machine.cpu) ||
             !same(x->machine.logical_cores, y->machine.logical_cores) ||
@@ -255,7 +256,8 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
         // The rows stay put from here on, so the cells' resamples can be pointed at.
         for (const CompareRow& row : table.rows) {
             for (std::size_t r = 0; r < later; ++r) {
-                if (row.cells[r].judgement.method == Method::passes) pairs[r].push_back(&row.cells[r].judgement.resamples);
+                if (row.cells[r].judgement.method == Method::passes)
+                    pairs[r].push_back(&row.cells[r].judgement.resamples);
             }
         }
         for (std::size_t r = 0; r < later; ++r) {
@@ -383,8 +385,7 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
         << " bootstrap interval of\n"
         << "                the ratio (" << bootstrap_resamples << " resamples, fixed seed) lies above 1 (faster),\n"
         << "                below 1 (slower) or holds 1 (within noise)\n"
-        << "  history N     else: the ratio beyond " << history_factor
-        << " coefficients of variation of the\n"
+        << "  history N     else: the ratio beyond " << history_factor << " coefficients of variation of the\n"
         << "                medians of N earlier runs of " << a << "'s machine and settings, or\n"
         << "                within them\n"
         << "  cannot judge  fewer than " << min_passes << " passes on a side and fewer than " << min_history_runs

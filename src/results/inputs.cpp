@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <ostream>
 #include <unordered_map>
@@ -230,12 +230,12 @@ struct ResultsFile::Stream {
     Descriptor log;
     Descriptor record;
     std::uint64_t log_size = 0;
-    std::vector<std::uint64_t> run_begins;        // of each run's title line; a run ends where the next begins
-    std::vector<std::size_t> group_first;         // per run: the first run of the runs read together with it
-    std::vector<std::size_t> group_last;          // per first run: one past the last
-    std::vector<std::vector<Pending>> pending;    // per record run
-    std::vector<bool> read;                       // per run
-    std::deque<std::string> bytes;                // of the runs read, which their lines point into
+    std::vector<std::uint64_t> run_begins;      // of each run's title line; a run ends where the next begins
+    std::vector<std::size_t> group_first;       // per run: the first run of the runs read together with it
+    std::vector<std::size_t> group_last;        // per first run: one past the last
+    std::vector<std::vector<Pending>> pending;  // per record run
+    std::vector<bool> read;                     // per run
+    std::deque<std::string> bytes;              // of the runs read, which their lines point into
     std::unique_ptr<RecordBuilder> builder;
     std::size_t unread = 0;
 };
@@ -423,8 +423,8 @@ void ResultsFile::read_group(std::size_t index) const {
     std::string& bytes = stream.bytes.emplace_back(static_cast<std::size_t>(end - begin), '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::pread(stream.log.get(), bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(begin + got));
+        const ssize_t n =
+            ::pread(stream.log.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(begin + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (err_ != nullptr) {

@@ -21,7 +21,7 @@ template <typename Each>
 bool for_each_line(int fd, std::uint64_t begin, std::uint64_t end, std::size_t padding, Each&& each,
                    std::string& problem) {
     std::vector<char> buffer(scan_piece + padding);
-    std::size_t filled = 0;  // bytes in the buffer not yet handed out
+    std::size_t filled = 0;          // bytes in the buffer not yet handed out
     std::uint64_t position = begin;  // of the next byte to read
     while (position < end || filled > 0) {
         const std::size_t room = buffer.size() - padding - filled;

@@ -80,7 +80,6 @@ std::optional<Title> parse_title(std::string_view line) {
     return Title{version, date, *key};
 }
 
-
 bool is_header_text(std::string_view trimmed) {
     return trimmed.substr(0, 4) == "Via " || trimmed.find("Millions of Pixels Per Second") != std::string_view::npos;
 }
@@ -196,7 +195,8 @@ void LogScanner::line(std::string_view text, std::size_t number, std::uint64_t o
         if (same_as_last) {
             ++run->modes.back().lines;
         } else {
-            auto known = std::find_if(run->modes.begin(), run->modes.end(), [&](const ModeCount& m) { return m.mode == mode; });
+            auto known =
+                std::find_if(run->modes.begin(), run->modes.end(), [&](const ModeCount& m) { return m.mode == mode; });
             if (known == run->modes.end()) {
                 run->modes.push_back({mode, 1});
             } else {

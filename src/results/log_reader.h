@@ -29,7 +29,7 @@ private:
     bool keep_lines_;
     // Where the reader stands: before any header, inside a header (up to its column titles), or in a run's lines.
     enum class Place { before_runs, header, lines } place_ = Place::before_runs;
-    bool header_has_text_ = false;  // a line after the title, so the attribution line is taken
+    bool header_has_text_ = false;   // a line after the title, so the attribution line is taken
     std::map<ModeKey, int> passes_;  // lines of each mode so far in this run
     ModeKey last_mode_{};
     std::vector<double> rates_;  // scratch

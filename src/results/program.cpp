@@ -235,8 +235,7 @@ int history_command(Inputs& inputs, const std::vector<std::string>& logs, const 
     for (const HistoryPoint& point : history.points) {
         // "run 3", then the date without its weekday; a run of other settings marked.
         const std::string& date = point.run.outline().date_stamp;
-        chart.x_labels.push_back((logs.size() == 1 ? "run " + std::to_string(point.run.index + 1)
-                                                   : point.run.label()) +
+        chart.x_labels.push_back((logs.size() == 1 ? "run " + std::to_string(point.run.index + 1) : point.run.label()) +
                                  (point.differs ? " *" : "") + "\n" + date.substr(date.find(' ') + 1));
         chart.passes.push_back(point.passes);
         chart.medians.push_back(point.median);

@@ -1,12 +1,12 @@
 // The run record reader: each line one JSON object, read without exceptions; fields checked for their type.
 #include "record_reader.h"
 
+#include <simdjson.h>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <simdjson.h>
 #include <string>
 
 namespace results {

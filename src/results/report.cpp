@@ -140,8 +140,8 @@ void print_history(const History& history, ModeKey mode, std::string_view test, 
         std::string name = point.run.label();
         if (const std::string names = run_name(point.run.outline()); !names.empty()) name += "  " + names;
         out << (point.differs ? "* " : "  ") << align_left(point.run.outline().date_stamp, 24) << "  "
-            << align_right(std::to_string(point.passes.size()), 6) << align_right(format_rate(point.median), 12)
-            << "  " << shown_text(name, 34) << '\n';
+            << align_right(std::to_string(point.passes.size()), 6) << align_right(format_rate(point.median), 12) << "  "
+            << shown_text(name, 34) << '\n';
         medians.push_back(point.median);
         marked = marked || point.differs;
     }

@@ -109,20 +109,20 @@ struct RecordFile {
 
 struct ModeLine {
     ModeKey mode;
-    int pass = 0;                // from 1, per mode within its run
-    std::size_t line = 0;        // in the log, from 1
-    std::string_view text;       // the line without its line end, in bytes its file keeps
-    std::vector<double> rates;   // M pixels per second, one per test of its run
+    int pass = 0;                             // from 1, per mode within its run
+    std::size_t line = 0;                     // in the log, from 1
+    std::string_view text;                    // the line without its line end, in bytes its file keeps
+    std::vector<double> rates;                // M pixels per second, one per test of its run
     const RecordMode* record_mode = nullptr;  // the matching mode object, when the record has one
 };
 
 struct RunHeader {
-    std::size_t line = 0;       // of its title line
-    std::string version;        // "Version 1.1", as the title gives it
-    std::string date_stamp;     // "Mon Dec 21 02:12:16 2026"
-    std::int64_t date_key = 0;  // yyyymmddhhmmss, to order runs of different files
-    std::string edition;        // the attribution line, trimmed; empty when there is none
-    std::vector<std::string> tests;  // by name, in the order of the header's column titles
+    std::size_t line = 0;               // of its title line
+    std::string version;                // "Version 1.1", as the title gives it
+    std::string date_stamp;             // "Mon Dec 21 02:12:16 2026"
+    std::int64_t date_key = 0;          // yyyymmddhhmmss, to order runs of different files
+    std::string edition;                // the attribution line, trimmed; empty when there is none
+    std::vector<std::string> tests;     // by name, in the order of the header's column titles
     const RecordRun* record = nullptr;  // its run object and end; the mode objects are read with the lines
 };
 

@@ -48,10 +48,10 @@ struct Judgement {
     Method method = Method::none;
     double ratio = 0;  // median(other) / median(base); valid unless there was nothing to divide
     bool has_ratio = false;
-    Interval interval;             // Method::passes
+    Interval interval;              // Method::passes
     std::vector<double> resamples;  // Method::passes: the bootstrap ratios the interval is of, in resample order
-    double variation = 0;          // Method::history: coefficient of variation of the earlier runs
-    std::size_t history_runs = 0;  // Method::history: how many
+    double variation = 0;           // Method::history: coefficient of variation of the earlier runs
+    std::size_t history_runs = 0;   // Method::history: how many
 };
 
 // Judges other against base (the rates of their passes), by the passes when each side has min_passes, else by

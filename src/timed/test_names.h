@@ -12,12 +12,9 @@ struct TimedTestName {
 };
 
 inline constexpr TimedTestName timed_test_names[] = {
-    {"putimage", "Putimage", "Putimage"},
-    {"ellipse", "Ellipse", "Ellipse"},
-    {"rectfill", "Rectangle Fill", "Rectfill"},
-    {"setpixel", "Set Pixel", "SetPixel"},
-    {"lineto", "Draw Line", "DrawLine"},
-    {"getput", "Get/Put Image", "Get/Put"},
+    {"putimage", "Putimage", "Putimage"},       {"ellipse", "Ellipse", "Ellipse"},
+    {"rectfill", "Rectangle Fill", "Rectfill"}, {"setpixel", "Set Pixel", "SetPixel"},
+    {"lineto", "Draw Line", "DrawLine"},        {"getput", "Get/Put Image", "Get/Put"},
 };
 
 inline constexpr std::size_t timed_test_name_count = sizeof timed_test_names / sizeof timed_test_names[0];

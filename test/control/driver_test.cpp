@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include "control_fixture.h"
 #include "control/driver.h"
+#include "control_fixture.h"
 
 #include "platform/draw/graphics.h"
 #include "report_format.h"

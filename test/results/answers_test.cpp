@@ -79,8 +79,7 @@ TEST_F(Answers, TheGeometricMeanAndTheSummaryGiveTheKnownAnswer) {
     EXPECT_NE(out.find("  B is 1.25x A at 640x480x256 [1.25-1.25], faster\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Summary: B is 1.25x A over 2 modes [1.25-1.25], faster\n"), std::string::npos) << out;
     // Each side's own rate beside the ratio.
-    EXPECT_NE(out.find("  Putimage          8827.006   11033.757    1.250  faster        passes\n"),
-              std::string::npos)
+    EXPECT_NE(out.find("  Putimage          8827.006   11033.757    1.250  faster        passes\n"), std::string::npos)
         << out;
 
     // Half of the tests twice as fast and half as fast again: the mean is 1, and with tight passes it is said so.
@@ -107,8 +106,7 @@ TEST_F(Answers, FiltersTakeEveryNameAUserHasSeen) {
         if (std::string(command) == "chart") args.insert(args.end(), {"-o", "c.svg"});
         EXPECT_EQ(run(args), 0) << command << err;
     }
-    ASSERT_EQ(run({"export", "VideoLOG.txt", "--format", "json", "--test", "getput,rectfill", "--mode",
-                   "640x480x256"}),
+    ASSERT_EQ(run({"export", "VideoLOG.txt", "--format", "json", "--test", "getput,rectfill", "--mode", "640x480x256"}),
               0);
     const nlohmann::json rows = nlohmann::json::parse(out);
     EXPECT_EQ(rows.size(), 3u * 2);
@@ -184,7 +182,8 @@ TEST_F(Answers, ShowAndATwoRunCompareFitEightyColumnsWithSixDigitRates) {
     std::istringstream lines(out);
     std::vector<std::string> rows;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find('.') != std::string::npos && line.find("Mon") == std::string::npos && line.find(':') == std::string::npos) {
+        if (line.find('.') != std::string::npos && line.find("Mon") == std::string::npos &&
+            line.find(':') == std::string::npos) {
             rows.push_back(line);
         }
     }

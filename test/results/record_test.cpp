@@ -115,7 +115,7 @@ TEST(Record, ALineTheRecordDoesNotHoldKeepsTheLogsRates) {
     const Pass a = pass_of(id_1, 16, 1, 1);
     const std::string unrecorded = mode_line(640, 480, 16, rates(3));
     const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line + unrecorded),
-                                                  run_object(id_1, date_1) + a.object);
+                                                       run_object(id_1, date_1) + a.object);
     const results::Run& run = file->run(0);
     ASSERT_EQ(run.lines.size(), 2u);
     EXPECT_EQ(run.lines[1].record_mode, nullptr);

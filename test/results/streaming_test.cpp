@@ -65,8 +65,8 @@ class Streaming : public ScratchDir, public ::testing::WithParamInterface<Case> 
 std::string describe(const results::Run& run) {
     std::ostringstream text;
     text << run.line << ' ' << run.date_stamp << " record " << (run.record ? run.record->id : "-") << '\n';
-    for (const results::ModeCount& mode : run.modes) text << "  mode " << mode.mode.width << 'x' << mode.mode.colours
-                                                          << ' ' << mode.lines << '\n';
+    for (const results::ModeCount& mode : run.modes)
+        text << "  mode " << mode.mode.width << 'x' << mode.mode.colours << ' ' << mode.lines << '\n';
     for (const results::ModeLine& line : run.lines) {
         text << "  " << line.line << " pass " << line.pass << " [" << line.text << "]";
         for (std::size_t t = 0; t < run.tests.size(); ++t) text << ' ' << results::rate_of(line, t);
@@ -116,9 +116,9 @@ std::string header_of(const std::string& titles) {
 }
 
 TEST(Reader, LogsOfFiveAndSevenColumnsReadByTheirTitles) {
-    const std::string five = crlf(header_of(" Putimage  Ellipse Rectfill SetPixel DrawLine") +
-                                  "  640  480  16 1.000 2.000 3.000 4.000 5.000\n" +
-                                  "  640  480  16 1.000 2.000 3.000 4.000 5.000 6.000\n");
+    const std::string five =
+        crlf(header_of(" Putimage  Ellipse Rectfill SetPixel DrawLine") +
+             "  640  480  16 1.000 2.000 3.000 4.000 5.000\n" + "  640  480  16 1.000 2.000 3.000 4.000 5.000 6.000\n");
     const auto five_file = results::ResultsFile::from_bytes("five.txt", five, std::nullopt);
     const results::Run& run5 = five_file->run(0);
     EXPECT_EQ(run5.tests, (std::vector<std::string>{"putimage", "ellipse", "rectfill", "setpixel", "lineto"}));
@@ -129,8 +129,8 @@ TEST(Reader, LogsOfFiveAndSevenColumnsReadByTheirTitles) {
 
     // A seventh test, with its record: the record's tests are matched to the log's columns by name.
     const std::string text = "  640  480  16 1.000 2.000 3.000 4.000 5.000 6.000 7.000";
-    const std::string seven = crlf(header_of(" Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put   Circle")) +
-                              text + "\r\n";
+    const std::string seven =
+        crlf(header_of(" Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put   Circle")) + text + "\r\n";
     std::string tests;
     for (const char* name : {"circle", "lineto", "putimage", "ellipse", "rectfill", "setpixel", "getput"}) {
         const double rate = std::string(name) == "circle" ? 7.25 : std::string(name) == "lineto" ? 5.25 : 1;
