@@ -9,12 +9,12 @@
 #include <string>
 
 #include "control/append_file.h"
-
+#include "control/mode_report.h"
 #include "control/run_settings.h"
 #include "platform/draw/screen_mode.h"
 #include "timed/timed_tests.h"
 
-class RunRecord {
+class RunRecord : public ModeReporter {
 public:
     // Opens <log name>.jsonl beside the log; on failure says so on the
     // console and stays closed.
@@ -25,9 +25,9 @@ public:
     // and display. The start time is the run's date stamp's.
     void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings);
 
-    // One mode and pass, after its log line.
-    void write_mode(const ScreenMode& mode, int32_t pass, int32_t passes, const TestResults& results,
-                    const std::string& log_line);
+    // One mode and pass, after its log line. A record that cannot be
+    // written never ends the run.
+    bool report_mode(const ModeReport& report) override;
 
     // How the run ended: complete (code 0 and no reason), stopped (a signal,
     // the window), or failed with the reason the console gave.
@@ -36,11 +36,12 @@ public:
     void close();
 
     // The text of a JSON string: quotes, backslashes and control bytes
-    // escaped; bytes that are not UTF-8 as \u00XX.
+    // escaped; a byte that is not part of UTF-8 stands for the character of
+    // its value (\xff as U+00FF).
     static std::string json_string(const std::string& text);
 
 private:
-    void write(std::string object);
+    void write(const std::string& object);
 
     AppendFile file_;
     std::string run_id_;
