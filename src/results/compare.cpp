@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -197,25 +198,42 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
         }
     }
 
-    // Runs the files hold that could be history of the base's machine and settings, found only when a cell needs
-    // them: reading every run of a long log is what the streaming reader spares the usual comparison.
-    std::optional<std::vector<RunRef>> alike_runs;
+    const std::vector<ModeKey> base_modes = modes_of(base.outline());
+
+    // Runs the files hold that could be history of the base's machine and settings, with the median of every mode
+    // and test compared, found only when a cell needs them and read one at a time: reading every run of a long log
+    // is what the streaming reader spares the usual comparison.
+    struct Earlier {
+        RunRef run;
+        std::map<std::pair<ModeKey, std::string>, double> medians;
+    };
+    std::optional<std::vector<Earlier>> alike_runs;
     const auto history_of_cell = [&](const RunRef& judged, ModeKey mode, const std::string& test) {
         if (!alike_runs) {
             alike_runs.emplace();
             for (const ResultsFile* file : files) {
                 for (std::size_t i = 0; i < file->run_count(); ++i) {
                     const RunRef candidate{file, i};
-                    if (alike(candidate, base)) alike_runs->push_back(candidate);
+                    if (!alike(candidate, base)) continue;
+                    Earlier& earlier_run = alike_runs->emplace_back();
+                    earlier_run.run = candidate;
+                    const bool was_read = file->is_read(i);
+                    for (const ModeKey m : base_modes) {
+                        for (const std::string& t : tests) {
+                            const std::vector<double> rates = pass_rates(candidate.run(), m, t);
+                            if (!rates.empty()) earlier_run.medians[{m, t}] = median(rates);
+                        }
+                    }
+                    if (!was_read) file->forget(i);
                 }
             }
         }
         std::vector<double> history;
-        for (const RunRef& candidate : *alike_runs) {
-            const bool is_judged = candidate.file == judged.file && candidate.index == judged.index;
-            if (is_judged || !earlier(candidate, judged)) continue;
-            const std::vector<double> rates = pass_rates(candidate.run(), mode, test);
-            if (!rates.empty()) history.push_back(median(rates));
+        for (const Earlier& candidate : *alike_runs) {
+            const bool is_judged = candidate.run.file == judged.file && candidate.run.index == judged.index;
+            if (is_judged || !earlier(candidate.run, judged)) continue;
+            const auto found = candidate.medians.find({mode, test});
+            if (found != candidate.medians.end()) history.push_back(found->second);
         }
         return history;
     };
@@ -224,7 +242,6 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
     std::vector<std::vector<const std::vector<double>*>> all_pairs(later);  // resamples of each cell judged by passes
     std::vector<bool> all_by_passes(later, true);
     std::vector<std::vector<double>> all_ratios(later);
-    const std::vector<ModeKey> base_modes = modes_of(base.outline());
     for (const ModeKey mode : base_modes) {
         if (!wanted_mode(mode)) continue;
         CompareTable& table = comparison.tables.emplace_back();

@@ -236,6 +236,8 @@ struct ResultsFile::Stream {
     std::vector<std::vector<Pending>> pending;  // per record run
     std::vector<bool> read;                     // per run
     std::deque<std::string> bytes;              // of the runs read, which their lines point into
+    std::vector<std::size_t> group_bytes;       // per first run: its bytes in bytes, once read
+    std::vector<bool> forgotten;                // per first run: read once and let go
     std::unique_ptr<RecordBuilder> builder;
     std::size_t unread = 0;
 };
@@ -345,6 +347,8 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     file->log_notes_ = std::move(scanner.notes);
     stream->run_begins = std::move(scanner.run_begins);
     stream->read.assign(file->runs_.size(), false);
+    stream->group_bytes.assign(file->runs_.size(), 0);
+    stream->forgotten.assign(file->runs_.size(), false);
     stream->unread = file->runs_.size();
 
     stream->builder = std::make_unique<RecordBuilder>(file->record_);
@@ -442,7 +446,7 @@ void ResultsFile::read_group(std::size_t index) const {
         runs_[r].lines = std::move(scanner.runs[r - first].lines);
     }
 
-    // The mode objects of their records, read ahead in large pieces.
+    // The mode objects of their records, read in pieces that span neighbouring objects.
     const std::size_t notes_before = record_.notes.size();
     std::string piece;
     std::uint64_t piece_at = 0;
@@ -450,9 +454,21 @@ void ResultsFile::read_group(std::size_t index) const {
         if (runs_[r].record == nullptr) continue;
         const auto record_index = static_cast<std::size_t>(runs_[r].record - record_.runs.data());
         RecordRun& record_run = record_.runs[record_index];
-        for (const Pending& mode : stream.pending[record_index]) {
+        const std::vector<Pending>& pending = stream.pending[record_index];
+        for (std::size_t m = 0; m < pending.size(); ++m) {
+            const Pending& mode = pending[m];
             if (mode.offset < piece_at || mode.offset + mode.size > piece_at + piece.size()) {
-                piece.assign(std::max<std::size_t>(mode.size, std::size_t{1} << 18), '\0');
+                // As far as the next objects lie close after this one, up to a few megabytes.
+                std::uint64_t span_end = mode.offset + mode.size;
+                for (std::size_t next = m + 1; next < pending.size(); ++next) {
+                    const std::uint64_t next_end = pending[next].offset + pending[next].size;
+                    if (pending[next].offset < span_end || pending[next].offset - span_end > (1u << 16) ||
+                        next_end - mode.offset > (std::uint64_t{8} << 20)) {
+                        break;
+                    }
+                    span_end = next_end;
+                }
+                piece.assign(static_cast<std::size_t>(span_end - mode.offset), '\0');
                 piece_at = mode.offset;
                 std::size_t have = 0;
                 while (have < piece.size()) {
@@ -470,13 +486,17 @@ void ResultsFile::read_group(std::size_t index) const {
                     : std::string_view();
             stream.builder->mode_line(record_run, text, mode.line, mode.torn);
         }
-        stream.pending[record_index].clear();
-        stream.pending[record_index].shrink_to_fit();
     }
     match_lines(runs_, first, last, record_.notes);
     for (std::size_t r = first; r < last; ++r) stream.read[r] = true;
     stream.unread -= last - first;
+    stream.group_bytes[first] = stream.bytes.size() - 1;
 
+    // Read again after forget: its notes were said the first time.
+    if (stream.forgotten[first]) {
+        record_.notes.resize(notes_before);
+        return;
+    }
     if (err_ != nullptr && record_.notes.size() > notes_before) {
         std::vector<Note> fresh(record_.notes.begin() + static_cast<std::ptrdiff_t>(notes_before), record_.notes.end());
         sort_notes(fresh);
@@ -500,6 +520,26 @@ const RunOutline& ResultsFile::outline(std::size_t index) const {
 const Run& ResultsFile::run(std::size_t index) const {
     if (stream_ && !stream_->read.empty() && !stream_->read[index]) read_group(index);
     return runs_[index];
+}
+
+bool ResultsFile::is_read(std::size_t index) const { return !stream_ || stream_->read.empty() || stream_->read[index]; }
+
+void ResultsFile::forget(std::size_t index) const {
+    if (!stream_ || stream_->read.empty() || !stream_->read[index]) return;
+    Stream& stream = *stream_;
+    const std::size_t first = stream.group_first[index];
+    const std::size_t last = stream.group_last[first];
+    for (std::size_t r = first; r < last; ++r) {
+        std::vector<ModeLine>().swap(runs_[r].lines);
+        if (runs_[r].record != nullptr) {
+            std::vector<RecordMode>().swap(
+                record_.runs[static_cast<std::size_t>(runs_[r].record - record_.runs.data())].modes);
+        }
+        stream.read[r] = false;
+    }
+    stream.unread += last - first;
+    std::string().swap(stream.bytes[stream.group_bytes[first]]);
+    stream.forgotten[first] = true;
 }
 
 void ResultsFile::read_all() const {

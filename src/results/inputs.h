@@ -48,6 +48,11 @@ public:
     const Run& run(std::size_t index) const;
     // Every run read, in file order.
     void read_all() const;
+    // Whether run(index) has its lines now; forget lets a run read from a stream go again (with the runs read
+    // together with it), so that a command that walks every run of a long log holds one at a time. Pointers into
+    // the run's lines and mode objects go with it. Nothing for a file read whole.
+    bool is_read(std::size_t index) const;
+    void forget(std::size_t index) const;
 
     // What was skipped or not matched so far: all of the log's and the record's scan, and of the runs read.
     const std::vector<Note>& log_notes() const { return log_notes_; }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -43,12 +44,6 @@ std::optional<std::int64_t> integer_of(const json& object, const char* key) {
     }
     if (value->is_number_integer()) return value->get<std::int64_t>();
     return std::nullopt;
-}
-
-std::optional<int> small_integer_of(const json& object, const char* key) {
-    const std::optional<std::int64_t> n = integer_of(object, key);
-    if (!n || *n < 1 || *n > INT_MAX) return std::nullopt;
-    return static_cast<int>(*n);
 }
 
 const json& object_of(const json& object, const char* key) {
@@ -91,13 +86,50 @@ void read_run(const json& object, RecordRun& run) {
     run.display = text_of(object_of(object, "display"), "backend");
 }
 
-// The mode object's fields, or the name of the first one missing or of the wrong type.
-const char* read_mode(const json& object, RecordMode& mode) {
-    const std::optional<int> width = small_integer_of(object, "width");
-    const std::optional<int> height = small_integer_of(object, "height");
-    const std::optional<int> colours = small_integer_of(object, "colours");
-    const std::optional<int> pass = small_integer_of(object, "pass");
-    std::optional<std::string> log_line = text_of(object, "log_line");
+// A mode object's fields through simdjson's DOM, which reads the long records' many mode objects several times faster
+// than a general JSON library: the fields, or the name of the first one missing or of the wrong type.
+namespace dom = simdjson::dom;
+
+std::optional<dom::element> field_of(dom::object object, const char* key) {
+    dom::element value;
+    if (object[key].get(value) != simdjson::SUCCESS) return std::nullopt;
+    return value;
+}
+
+std::optional<int> small_integer_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    std::int64_t n = 0;
+    if (!value || value->get_int64().get(n) != simdjson::SUCCESS || n < 1 || n > INT_MAX) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+std::optional<std::int64_t> integer_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    std::int64_t n = 0;
+    if (!value || value->get_int64().get(n) != simdjson::SUCCESS) return std::nullopt;
+    return n;
+}
+
+std::optional<double> number_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    double n = 0;
+    if (!value || !value->is_number() || value->get_double().get(n) != simdjson::SUCCESS) return std::nullopt;
+    return n;
+}
+
+std::optional<std::string_view> text_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    std::string_view text;
+    if (!value || value->get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
+    return text;
+}
+
+const char* read_mode(dom::object object, RecordMode& mode) {
+    const std::optional<int> width = small_integer_in(object, "width");
+    const std::optional<int> height = small_integer_in(object, "height");
+    const std::optional<int> colours = small_integer_in(object, "colours");
+    const std::optional<int> pass = small_integer_in(object, "pass");
+    const std::optional<std::string_view> log_line = text_in(object, "log_line");
     if (!width) return "width";
     if (!height) return "height";
     if (!colours) return "colours";
@@ -105,13 +137,16 @@ const char* read_mode(const json& object, RecordMode& mode) {
     if (!log_line) return "log_line";
     mode.mode = {*width, *height, *colours};
     mode.pass = *pass;
-    mode.log_line = std::move(*log_line);
+    mode.log_line = std::string(*log_line);
 
-    const json* tests = member(object, "tests");
-    if (tests == nullptr || !tests->is_array() || tests->empty()) return "tests";
-    for (const json& test : *tests) {
-        const std::optional<std::string> name = text_of(test, "name");
-        const std::optional<double> rate = number_of(test, "mpixels_per_second");
+    dom::array tests;
+    const std::optional<dom::element> tests_field = field_of(object, "tests");
+    if (!tests_field || tests_field->get_array().get(tests) != simdjson::SUCCESS || tests.size() == 0) return "tests";
+    for (const dom::element test_element : tests) {
+        dom::object test;
+        if (test_element.get_object().get(test) != simdjson::SUCCESS) return "tests";
+        const std::optional<std::string_view> name = text_in(test, "name");
+        const std::optional<double> rate = number_in(test, "mpixels_per_second");
         if (!name || name->empty() || !rate) return "tests";
         RecordTest into;
         into.name = test_name_of_column(*name);
@@ -119,9 +154,9 @@ const char* read_mode(const json& object, RecordMode& mode) {
             if (seen.name == into.name) return "tests";
         }
         into.mpixels_per_second = *rate;
-        into.seconds = number_of(test, "seconds");
-        into.batches = integer_of(test, "batches");
-        into.pixels_per_batch = number_of(test, "pixels_per_batch");
+        into.seconds = number_in(test, "seconds");
+        into.batches = integer_in(test, "batches");
+        into.pixels_per_batch = number_in(test, "pixels_per_batch");
         mode.tests.push_back(std::move(into));
     }
     return nullptr;
@@ -135,15 +170,14 @@ const RecordRun* RecordBuilder::run_of(std::string_view id) const {
 }
 
 void RecordBuilder::mode_line(RecordRun& run, std::string_view text, std::size_t number, bool torn) {
-    const json object = json::parse(text.begin(), text.end(), nullptr, false);
-    if (object.is_discarded()) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    dom::element document;
+    dom::object object;
+    if (mode_parser_->parse(text.data(), text.size()).get(document) != simdjson::SUCCESS ||
+        document.get_object().get(object) != simdjson::SUCCESS) {
         record_.notes.push_back({number, torn ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
         return;
     }
-    add_mode(run, object, number);
-}
-
-void RecordBuilder::add_mode(RecordRun& run, const nlohmann::json& object, std::size_t number) {
     RecordMode mode;
     mode.line = number;
     if (const char* missing = read_mode(object, mode)) {
@@ -203,11 +237,14 @@ void RecordBuilder::line(std::string_view text, std::size_t number, bool torn) {
             run.end = RunEnd{std::move(*status), text_of(object, "reason"), integer_of(object, "exit_code")};
             return;
         }
-        add_mode(run, object, number);
+        mode_line(run, text, number, torn);
     } else {
         record_.notes.push_back({number, "skipped: unknown object type \"" + *type + "\""});
     }
 }
+
+RecordBuilder::RecordBuilder(RecordFile& into) : record_(into), mode_parser_(std::make_unique<dom::parser>()) {}
+RecordBuilder::~RecordBuilder() = default;
 
 RecordFile read_record(std::string_view bytes) {
     RecordFile record;

@@ -4,12 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <nlohmann/json_fwd.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "results.h"
+
+namespace simdjson::dom {
+class parser;
+}
 
 namespace results {
 
@@ -17,7 +21,10 @@ namespace results {
 // object becomes a note.
 class RecordBuilder {
 public:
-    explicit RecordBuilder(RecordFile& into) : record_(into) {}
+    explicit RecordBuilder(RecordFile& into);
+    ~RecordBuilder();
+    RecordBuilder(const RecordBuilder&) = delete;
+    RecordBuilder& operator=(const RecordBuilder&) = delete;
 
     // One line without its line end; torn when it has none.
     void line(std::string_view text, std::size_t number, bool torn);
@@ -29,10 +36,9 @@ public:
     void mode_line(RecordRun& run, std::string_view text, std::size_t number, bool torn);
 
 private:
-    void add_mode(RecordRun& run, const nlohmann::json& object, std::size_t number);
-
     RecordFile& record_;
     std::map<std::string, std::size_t, std::less<>> run_index_;  // run id -> index in record.runs
+    std::unique_ptr<simdjson::dom::parser> mode_parser_;         // kept: it reuses its buffers
 };
 
 // Reads a whole record.

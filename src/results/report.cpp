@@ -121,7 +121,10 @@ History history_of(const std::vector<RunRef>& runs, ModeKey mode, std::string_vi
             ++history.left_out;
             continue;
         }
+        // One run held at a time: a long log's history reads every run.
+        const bool was_read = run.file->is_read(run.index);
         std::vector<double> passes = pass_rates(run.run(), mode, test);
+        if (!was_read) run.file->forget(run.index);
         if (passes.empty()) continue;
         const double middle = median(passes);
         history.points.push_back({run, std::move(passes), middle, differs});
@@ -146,7 +149,13 @@ void print_history(const History& history, ModeKey mode, std::string_view test, 
         marked = marked || point.differs;
     }
     const auto [low, high] = std::minmax_element(medians.begin(), medians.end());
-    out << "  " << sparkline(medians) << "  min " << format_rate(*low) << "  max " << format_rate(*high) << '\n';
+    // A sparkline of the latest runs, as many as fit a line beside their range.
+    constexpr std::size_t shown = 40;
+    const std::vector<double> latest(medians.end() - static_cast<std::ptrdiff_t>(std::min(shown, medians.size())),
+                                     medians.end());
+    out << "  " << sparkline(latest) << "  min " << format_rate(*low) << "  max " << format_rate(*high);
+    if (latest.size() < medians.size()) out << "  (the sparkline: the last " << shown << " runs)";
+    out << '\n';
     if (marked) out << "* other machine or settings than the latest run's\n";
     if (history.left_out > 0) {
         out << history.left_out << (history.left_out == 1 ? " run" : " runs")

@@ -102,6 +102,16 @@ TEST_P(Streaming, GivesTheAnswersOfReadingWhole) {
     }
     EXPECT_EQ(describe(streamed->log_notes()), describe(whole->log_notes()));
     EXPECT_EQ(describe(streamed->record_notes()), describe(whole->record_notes()));
+
+    // A run let go and read again is the same run, and its notes are not said twice.
+    const std::string said = err.str();
+    for (std::size_t i = 0; i < streamed->run_count(); ++i) {
+        streamed->forget(i);
+        EXPECT_FALSE(streamed->is_read(i));
+        EXPECT_EQ(describe(streamed->run(i)), describe(whole->run(i))) << "run " << i + 1 << " read again";
+    }
+    EXPECT_EQ(describe(streamed->record_notes()), describe(whole->record_notes()));
+    EXPECT_EQ(err.str(), said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, Streaming, ::testing::ValuesIn(cases()),
