@@ -1,4 +1,5 @@
-// Reading input files whole, refusing what is not a log, matching logs with records, and naming runs.
+// Opening logs and records as streams (or whole), refusing what is not a log, matching logs with records, and
+// naming runs.
 #include "inputs.h"
 
 #include <fcntl.h>

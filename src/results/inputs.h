@@ -1,4 +1,5 @@
-// The files the results program reads: a log and its record, checked, matched and loaded once each; RUN arguments.
+// The files the results program reads: a log and its record, checked, scanned and matched, each run read when asked
+// for; RUN arguments.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,13 @@ namespace results {
 //
 // Matching: a header goes with the run object whose date_stamp is the header's date (in order, for runs of the same
 // second), a mode line with a mode object of its run whose log_line is the line. A line that the record gives to an
-// earlier run (runs that appended at the same time) moves to that run; such runs are read together.
+// earlier run (runs that appended at the same time) moves to that run; such runs are read together: a run whose
+// record has more mode objects than its block of the log has lines, with the runs after it until their lines make
+// up for them.
+//
+// Use: Inputs opens files and names runs (RunRef); outline() answers what a listing needs without reading lines;
+// run() gives a run's lines (Run::lines, each with its record_mode) and tests (Run::tests); pass_rates() and
+// modes_of() in labels.h walk them.
 class ResultsFile {
 public:
     ~ResultsFile();
@@ -67,7 +74,7 @@ private:
     mutable std::vector<Run> runs_;
     mutable RecordFile record_;
     mutable std::vector<Note> log_notes_;
-    mutable std::unique_ptr<Stream> stream_;  // nothing once every run is read
+    mutable std::unique_ptr<Stream> stream_;  // the files and the bytes the read runs' lines point into
     std::ostream* err_ = nullptr;             // where the notes of runs read later go
     mutable std::size_t notes_said_ = 0;
 };

@@ -27,7 +27,7 @@ std::string run_with(const char* id, const char* date, const std::string& from =
     return object;
 }
 
-class Answers : public ScratchDir {
+class Answers : public ProgramRun {
 protected:
     // Two runs of three passes in two modes, B at factor times A's rates (the passes a little apart), with records.
     void write_runs(double factor, double base_scale = 1, const std::string& from = "", const std::string& to = "") {
@@ -51,25 +51,6 @@ protected:
         write("VideoLOG.txt", crlf(log + later));
         write("VideoLOG.txt.jsonl", record + b_object);
     }
-
-    int run(std::vector<std::string> args, bool colour = false) {
-        args.insert(args.begin(), "pixtimer-results");
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        std::ostringstream out_stream;
-        std::ostringstream err_stream;
-        const fs::path was = fs::current_path();
-        fs::current_path(dir_);
-        const int code =
-            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream, colour);
-        fs::current_path(was);
-        out = out_stream.str();
-        err = err_stream.str();
-        return code;
-    }
-
-    std::string out;
-    std::string err;
 };
 
 TEST_F(Answers, TheGeometricMeanAndTheSummaryGiveTheKnownAnswer) {

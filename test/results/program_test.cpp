@@ -14,10 +14,10 @@ namespace {
 
 using namespace results_fixture;
 
-class Program : public ScratchDir {
+class Program : public ProgramRun {
 protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        ProgramRun::SetUp();
         std::string log;
         for (int run = 0; run < 3; ++run) {
             log += header("Mon Dec 21 02:1" + std::to_string(run) + ":00 2026");
@@ -27,26 +27,7 @@ protected:
         log_ = write("VideoLOG.txt", crlf(log));
     }
 
-    // Runs the command line in dir_; out and err hold what it printed.
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "pixtimer-results");
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        std::ostringstream out_stream;
-        std::ostringstream err_stream;
-        const fs::path was = fs::current_path();
-        fs::current_path(dir_);
-        const int code =
-            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream);
-        fs::current_path(was);
-        out = out_stream.str();
-        err = err_stream.str();
-        return code;
-    }
-
     std::string log_;
-    std::string out;
-    std::string err;
 };
 
 struct BadInput {

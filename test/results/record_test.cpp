@@ -12,22 +12,6 @@ namespace {
 
 using namespace results_fixture;
 
-const char* const date_1 = "Mon Dec 21 02:12:16 2026";
-const char* const date_2 = "Mon Dec 21 02:13:40 2026";
-const char* const id_1 = "2026-12-21T02:12:16+00:00/4242";
-const char* const id_2 = "2026-12-21T02:13:40+00:00/4343";
-
-// A log line and the record's mode object for it, the record's rates at full precision.
-struct Pass {
-    std::string line;
-    std::string object;
-};
-Pass pass_of(const char* id, int colours, int pass, double scale) {
-    const Rates exact = rates(scale * 1.0000001);
-    const std::string text = mode_text(640, 480, colours, exact);
-    return {text + "\n", mode_object(id, 640, 480, colours, pass, exact, text)};
-}
-
 TEST(Record, GivesMatchedLinesFullPrecisionAndTheMachine) {
     const Pass a = pass_of(id_1, 16, 1, 1);
     const Pass b = pass_of(id_1, 16, 2, 1.01);

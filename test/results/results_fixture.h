@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "program.h"
 #include "results.h"
 #include "timed/test_names.h"
 
@@ -97,6 +99,21 @@ inline std::string mode_object(std::string_view id, int width, int height, int c
            "],\"log_line\":\"" + std::string(log_line) + "\"}\n";
 }
 
+// Two runs' dates and ids, and a log line with the record's mode object for it, the record's rates at full precision.
+inline constexpr const char* date_1 = "Mon Dec 21 02:12:16 2026";
+inline constexpr const char* date_2 = "Mon Dec 21 02:13:40 2026";
+inline constexpr const char* id_1 = "2026-12-21T02:12:16+00:00/4242";
+inline constexpr const char* id_2 = "2026-12-21T02:13:40+00:00/4343";
+struct Pass {
+    std::string line;
+    std::string object;
+};
+inline Pass pass_of(const char* id, int colours, int pass, double scale) {
+    const Rates exact = rates(scale * 1.0000001);
+    const std::string text = mode_text(640, 480, colours, exact);
+    return {text + "\n", mode_object(id, 640, 480, colours, pass, exact, text)};
+}
+
 inline std::string end_object(std::string_view id, std::string_view status = "complete") {
     return "{\"type\":\"end\",\"run\":\"" + std::string(id) + "\",\"status\":\"" + std::string(status) +
            "\",\"reason\":null,\"exit_code\":0,\"modes_done\":1}\n";
@@ -132,6 +149,29 @@ protected:
     }
 
     fs::path dir_;
+};
+
+// The results program in process, run in the scratch directory; out and err hold what it printed.
+class ProgramRun : public ScratchDir {
+protected:
+    int run(std::vector<std::string> args, bool colour = false) {
+        args.insert(args.begin(), "pixtimer-results");
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        std::ostringstream out_stream;
+        std::ostringstream err_stream;
+        const fs::path was = fs::current_path();
+        fs::current_path(dir_);
+        const int code =
+            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream, colour);
+        fs::current_path(was);
+        out = out_stream.str();
+        err = err_stream.str();
+        return code;
+    }
+
+    std::string out;
+    std::string err;
 };
 
 }  // namespace results_fixture
