@@ -71,6 +71,19 @@ TEST_F(Answers, TheGeometricMeanAndTheSummaryGiveTheKnownAnswer) {
     EXPECT_NE(out.find("Summary: B is 0.80x A over 1 mode"), std::string::npos) << out;
 }
 
+TEST_F(Answers, MinChangeHidesTheSmallerChangesButNotTheirMean) {
+    write_runs(1.25);
+    ASSERT_EQ(run({"compare", "VideoLOG.txt", "--min-change", "30%"}), 0) << err;
+    EXPECT_EQ(out.find("  Putimage "), std::string::npos) << out;
+    EXPECT_NE(out.find("  (6 tests within 30% of A not shown)\n  B is 1.25x A at 640x480x16"), std::string::npos)
+        << out;
+    for (const char* shown : {"20%", "20", "24.9%"}) {
+        ASSERT_EQ(run({"compare", "VideoLOG.txt", "--min-change", shown}), 0) << shown << err;
+        EXPECT_NE(out.find("  Putimage "), std::string::npos) << shown;
+        EXPECT_EQ(out.find("not shown"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(Answers, FiltersTakeEveryNameAUserHasSeen) {
     write_runs(1.25);
     std::string first;
