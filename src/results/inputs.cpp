@@ -532,7 +532,8 @@ void ResultsFile::forget(std::size_t index) const {
     const std::size_t last = stream.group_last[first];
     for (std::size_t r = first; r < last; ++r) {
         std::vector<ModeLine>().swap(runs_[r].lines);
-        if (runs_[r].record != nullptr) {
+        // Mode objects are read again only from a streamed record; one read whole keeps them.
+        if (runs_[r].record != nullptr && stream.record.get() >= 0) {
             std::vector<RecordMode>().swap(
                 record_.runs[static_cast<std::size_t>(runs_[r].record - record_.runs.data())].modes);
         }
