@@ -235,13 +235,26 @@ std::string align_right(std::string text, std::size_t width) {
 
 void print_wrapped(const std::string& first, const std::string& next, const std::string& text, std::ostream& out,
                    std::size_t width) {
-    std::string line = first;
-    bool empty = true;
-    std::size_t at = 0;
-    while (at <= text.size()) {
+    // The parts after each comma, and a part too long for a line of its own parted at its blanks.
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= text.size();) {
         std::size_t comma = text.find(", ", at);
         if (comma == std::string::npos) comma = text.size();
         const std::string part = text.substr(at, comma - at) + (comma < text.size() ? "," : "");
+        if (next.size() + part.size() <= width) {
+            parts.push_back(part);
+        } else {
+            for (std::size_t word = 0; word < part.size();) {
+                const std::size_t blank = std::min(part.find(' ', word), part.size());
+                parts.push_back(part.substr(word, blank - word));
+                word = blank + 1;
+            }
+        }
+        at = comma + 2;
+    }
+    std::string line = first;
+    bool empty = true;
+    for (const std::string& part : parts) {
         if (!empty && line.size() + 1 + part.size() > width) {
             out << line << '\n';
             line = next;
@@ -249,7 +262,6 @@ void print_wrapped(const std::string& first, const std::string& next, const std:
         }
         line += (empty ? "" : " ") + part;
         empty = false;
-        at = comma + 2;
     }
     out << line << '\n';
 }

@@ -157,7 +157,9 @@ TEST_F(Answers, PassesAndAMissingRecordAreSaid) {
 }
 
 TEST_F(Answers, ShowAndATwoRunCompareFitEightyColumnsWithSixDigitRates) {
-    write_runs(1.01, 25);  // rectangle fill above 900,000
+    // Rectangle fill above 900,000, and B built with flags longer than a line.
+    write_runs(1.01, 25, "\"flags\":\"-O2 -DNDEBUG\"",
+               "\"flags\":\"-O1 -g -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all\"");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"show", "VideoLOG.txt"}, std::vector<std::string>{"compare", "VideoLOG.txt"},
           std::vector<std::string>{"list", "VideoLOG.txt"}}) {

@@ -73,7 +73,8 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
     EXPECT_EQ(err, "");
     EXPECT_NE(out.find("VideoLOG.txt  (record VideoLOG.txt.jsonl): 1 run\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  passes 3   640x480x16\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("headless display,\n                1 s per test"), std::string::npos) << out;
+    EXPECT_NE(out.find("headless display,"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 1 s per test\n"), std::string::npos) << out;
 
     ASSERT_EQ(results("export VideoLOG.txt --format json"), 0) << err;
     const nlohmann::json with_record = nlohmann::json::parse(out);
