@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "evidence.h"
 #include "runtime.h"
 #include "status.h"
 #include "timed_tests.h"
@@ -17,7 +18,8 @@ double seconds_clock();
 // read once at the start and once after every burst, and nothing else runs in
 // between: at least one burst always runs and no burst is cut short, so the
 // test's seconds are never below the run seconds. The displays' status names
-// the test from before the first reading to after the last.
+// the test from before the first reading to after the last. Around the loop the
+// interference is read, and at its own readings the slices are cut (evidence.h).
 template <class Batch>
 void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     TestResult& result = cycle.results[test];
@@ -25,14 +27,18 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     const double run_seconds = static_cast<double>(cycle.run_seconds);
     result.batches_done = 0;
     status_set_test(timed_tests[test].report_label, cycle.run_seconds);
+    const InterferenceWatch watch;
     const double start_time = seconds_clock();
+    SliceClock slices(result.evidence.slices, run_seconds);
     for (;;) {
         for (int32_t r = 0; r < preset; ++r) batch(r);
         const double t = seconds_clock() - start_time;
+        slices.mark(t, preset);
         result.seconds = t;
         result.batches_done += preset;
         if (!(run_seconds > t)) break;
     }
+    result.evidence.interference = watch.finish();
     status_clear_test();
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "evidence.h"
 #include "runtime.h"
 #include "screen_mode.h"
 
@@ -28,6 +29,7 @@ struct TestResult {
     // Pixels one batch counts for; the lineto test's counted total over its
     // batches.
     double pixels_per_batch = 0.0;
+    TestEvidence evidence{};  // slices and interference, for the run record
 };
 
 using TestResults = std::array<TestResult, test_count>;
