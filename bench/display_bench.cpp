@@ -33,17 +33,17 @@
 #include <thread>
 #include <vector>
 
-#include "adapter.h"
-#include "display.h"
-#include "graphics.h"
-#include "runtime.h"
+#include "platform/draw/adapter.h"
+#include "platform/display/display.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/clock.h"
 #include "seams.h"
 #ifdef PIXTIMER_HAVE_CHAFA
-#include "mode_cycle.h"
-#include "screen_mode.h"
-#include "terminal_display.h"
-#include "test_screen.h"
-#include "timed_tests.h"
+#include "control/mode_cycle.h"
+#include "platform/draw/screen_mode.h"
+#include "platform/display/terminal_display.h"
+#include "screens/test_screen.h"
+#include "timed/timed_tests.h"
 #endif
 
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
-#include "graphics.h"
+#include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
 #include "seams.h"
-#include "spans.h"
+#include "platform/draw/spans.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "parameters.h"
-#include "runtime.h"
+#include "control/parameters.h"
+#include "platform/runtime/exit.h"
 #include "seams.h"
 
 namespace {

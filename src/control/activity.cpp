@@ -1,6 +1,6 @@
 // The current step of the run, kept in a fixed buffer: saying it must not
 // need memory.
-#include "activity.h"
+#include "control/activity.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Whole-block appends, cut back on failure.
-#include "append_file.h"
+#include "control/append_file.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 // The program's spine: the date stamp, the parameters, the adapter check, the
 // log, then every selected mode and pass in a fixed order.
-#include "driver.h"
+#include "control/driver.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,16 +9,19 @@
 
 #include <new>
 
-#include "activity.h"
-#include "display.h"
-#include "graphics.h"
-#include "mode_cycle.h"
-#include "parameters.h"
-#include "results_log.h"
-#include "run_record.h"
-#include "run_settings.h"
-#include "runtime.h"
-#include "status.h"
+#include "control/activity.h"
+#include "platform/display/display.h"
+#include "platform/draw/graphics.h"
+#include "control/mode_cycle.h"
+#include "control/parameters.h"
+#include "control/results_log.h"
+#include "control/run_record.h"
+#include "control/run_settings.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/exit.h"
+#include "platform/runtime/calendar.h"
+#include "platform/display/status.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver.h"
-#include "runtime.h"
-#include "terminal.h"
+#include "control/driver.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/exit.h"
+#include "platform/host/terminal.h"
 
 namespace {
 

@@ -1,16 +1,17 @@
 // One video mode during one pass: capture the mode, build the test screen, run
 // the six tests and the end of pass, back to text mode, then the log line and
 // the console report.
-#include "mode_cycle.h"
+#include "control/mode_cycle.h"
 
-#include "activity.h"
-#include "graphics.h"
-#include "panels.h"
-#include "results_log.h"
-#include "run_record.h"
-#include "runtime.h"
-#include "screen_mode.h"
-#include "test_screen.h"
+#include "control/activity.h"
+#include "platform/draw/graphics.h"
+#include "screens/panels.h"
+#include "control/results_log.h"
+#include "control/run_record.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/console.h"
+#include "platform/draw/screen_mode.h"
+#include "screens/test_screen.h"
 
 void print_report(const ModeInfo& m, const TestResults& results) {
     console_print("\nPixels %d x %d x %d Colors %d bits/pixel\n\n", m.pixels_across, m.pixels_down, m.colours,

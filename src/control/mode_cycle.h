@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "run_settings.h"
-#include "timed_tests.h"
+#include "control/run_settings.h"
+#include "timed/timed_tests.h"
 
 // What the driver hands the cycle for one pass: the batch presets of the
 // mode's resolution, and its colour depth.

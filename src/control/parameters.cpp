@@ -1,6 +1,6 @@
 // The command line: up to seven keyword/value pairs, each keyword known by its
 // first letter, echoed on one line; anything not accepted shows the help screen.
-#include "parameters.h"
+#include "control/parameters.h"
 
 #include <cctype>
 #include <cstdint>
@@ -8,7 +8,9 @@
 #include <string>
 
 #include "edition.h"
-#include "runtime.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/exit.h"
 
 namespace {
 

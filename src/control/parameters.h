@@ -1,7 +1,7 @@
 // The command line: keyword/value pairs read into the run settings.
 #pragma once
 
-#include "run_settings.h"
+#include "control/run_settings.h"
 
 // Fills settings from the command line and echoes what it accepts; any
 // parameter it cannot accept shows the help screen (with the run's date

@@ -1,6 +1,6 @@
 // The results log: opened once per run for appending, a header per run and a
 // line per mode cycle, every "\n" stored as CR LF, each written whole.
-#include "results_log.h"
+#include "control/results_log.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -8,9 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "append_file.h"
+#include "control/append_file.h"
 #include "edition.h"
-#include "runtime.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/exit.h"
 
 namespace {
 

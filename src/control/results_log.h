@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "screen_mode.h"
-#include "timed_tests.h"
+#include "platform/draw/screen_mode.h"
+#include "timed/timed_tests.h"
 
 // Opens the log for appending; false, with the reason, when it cannot be
 // opened (a named pipe or a socket is refused like a missing directory).

@@ -1,5 +1,5 @@
 // The run record's objects, each written whole as one line.
-#include "run_record.h"
+#include "control/run_record.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "build_info.h"
-#include "display.h"
+#include "platform/display/display.h"
 #include "edition.h"
-#include "machine.h"
-#include "runtime.h"
+#include "platform/draw/vectors.h"
+#include "platform/host/machine.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/exit.h"
 
 namespace {
 

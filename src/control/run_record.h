@@ -8,11 +8,11 @@
 #include <ctime>
 #include <string>
 
-#include "append_file.h"
+#include "control/append_file.h"
 
-#include "run_settings.h"
-#include "screen_mode.h"
-#include "timed_tests.h"
+#include "control/run_settings.h"
+#include "platform/draw/screen_mode.h"
+#include "timed/timed_tests.h"
 
 class RunRecord {
 public:

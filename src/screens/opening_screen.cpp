@@ -1,10 +1,10 @@
 // The health warning and title page that open the first mode cycle of a run.
-#include "opening_screen.h"
+#include "screens/opening_screen.h"
 
 #include "edition.h"
-#include "graphics.h"
-#include "panels.h"
-#include "runtime.h"
+#include "platform/draw/graphics.h"
+#include "screens/panels.h"
+#include "platform/runtime/clock.h"
 
 namespace {
 

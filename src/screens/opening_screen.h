@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "screen_mode.h"
+#include "platform/draw/screen_mode.h"
 
 // Waits 20 seconds (without reading a key) unless the ending delay is 0, and
 // leaves the screen black at the mode's text size.

@@ -1,5 +1,5 @@
 // The test-screen geometry.
-#include "panels.h"
+#include "screens/panels.h"
 
 int32_t panel_margin(int32_t W, int32_t tw) { return (2 * tw * W) / 640; }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen_mode.h"
+#include "platform/draw/screen_mode.h"
 
 // W, H, th, tw: the mode's size and default text size. Every division
 // truncates; a product inside a division is formed first.

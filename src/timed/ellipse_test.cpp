@@ -2,8 +2,8 @@
 // each batch one table entry further through the random colours.
 #include <vector>
 
-#include "graphics.h"
-#include "timed_loop.h"
+#include "platform/draw/graphics.h"
+#include "timed/timed_loop.h"
 
 namespace {
 constexpr int32_t grid_rows = 8;

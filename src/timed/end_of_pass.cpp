@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "edition.h"
-#include "graphics.h"
-#include "runtime.h"
-#include "timed_tests.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/exit.h"
+#include "platform/runtime/image_memory.h"
+#include "timed/timed_tests.h"
 
 namespace {
 

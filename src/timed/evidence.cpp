@@ -1,9 +1,9 @@
 // Slices of a timed loop and the interference around it.
-#include "evidence.h"
+#include "timed/evidence.h"
 
 #include <algorithm>
 
-#include "thread_clock.h"
+#include "platform/host/thread_clock.h"
 
 SliceClock::SliceClock(TestSlices& slices, double run_seconds)
     : slices_(slices), per_second_(run_seconds > 0 ? slice_count / run_seconds : 0), start_ns_(monotonic_ns()) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "interference.h"
+#include "platform/host/interference.h"
 
 // The run seconds are cut into this many equal stretches; each burst belongs
 // to the stretch its clock reading falls in (the last takes everything later).

@@ -1,7 +1,8 @@
 // Get/put image test: a strip through the banner scrolled left in 100
 // grab-and-put steps, then put back as it was.
-#include "graphics.h"
-#include "timed_loop.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/exit.h"
+#include "timed/timed_loop.h"
 
 namespace {
 constexpr int32_t scroll_steps = 100;

@@ -1,7 +1,7 @@
 // Line test: a rectangular spiral of 36 lines winding inward in the
 // bottom-right panel, each batch in the next of the colours 1 to 15.
-#include "graphics.h"
-#include "timed_loop.h"
+#include "platform/draw/graphics.h"
+#include "timed/timed_loop.h"
 
 namespace {
 constexpr int32_t spiral_turns = 9;

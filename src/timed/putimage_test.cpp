@@ -1,7 +1,7 @@
 // Putimage test: the pattern image slides across the top-left panel and back,
 // one pixel per put.
-#include "graphics.h"
-#include "timed_loop.h"
+#include "platform/draw/graphics.h"
+#include "timed/timed_loop.h"
 
 void run_putimage_test(TimedCycle& cycle) {
     const ScreenMode& mode = cycle.mode;

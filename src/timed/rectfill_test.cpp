@@ -1,7 +1,7 @@
 // Rectangle fill test: the bottom-left panel filled once per colour of the
 // mode, in the colours of the random table.
-#include "graphics.h"
-#include "timed_loop.h"
+#include "platform/draw/graphics.h"
+#include "timed/timed_loop.h"
 
 void run_rectfill_test(TimedCycle& cycle) {
     set_full_view(cycle.mode);

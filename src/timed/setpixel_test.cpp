@@ -1,7 +1,7 @@
 // Set pixel test: every pixel of the top-right panel, column by column, each
 // in the next colour of the random table.
-#include "graphics.h"
-#include "timed_loop.h"
+#include "platform/draw/graphics.h"
+#include "timed/timed_loop.h"
 
 namespace {
 constexpr int32_t last_colour_entry = 500;  // entries 501 to 511 stay unused

@@ -1,9 +1,9 @@
 // The label and result texts, the rate, the random colour table.
-#include "timed_loop.h"
+#include "timed/timed_loop.h"
 
 #include <cstdio>
 
-#include "graphics.h"
+#include "platform/draw/graphics.h"
 
 double seconds_clock() { return static_cast<double>(clock_ms()) * 0.001; }
 

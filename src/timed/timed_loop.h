@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "evidence.h"
-#include "runtime.h"
-#include "status.h"
-#include "timed_tests.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/random.h"
+#include "platform/display/status.h"
+#include "timed/evidence.h"
+#include "timed/timed_tests.h"
 
 // Seconds since program start: clock_ms x 0.001.
 double seconds_clock();

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "evidence.h"
-#include "runtime.h"
-#include "screen_mode.h"
+#include "platform/runtime/image_memory.h"
+#include "platform/draw/screen_mode.h"
+#include "timed/evidence.h"
 
 // Test order: putimage, ellipse, rectangle fill, setpixel, lineto, get/put.
 // It is also the line order of the console report and the column order of

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "platform/runtime/exit.h"
 #include "seams.h"
 
 namespace control_test {

@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 #include "control_fixture.h"
-#include "driver.h"
+#include "control/driver.h"
 
-#include "graphics.h"
+#include "platform/draw/graphics.h"
 #include "report_format.h"
 #include "seams.h"
-#include "timed_tests.h"
+#include "timed/timed_tests.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "control_fixture.h"
-#include "parameters.h"
-#include "run_settings.h"
+#include "control/parameters.h"
+#include "control/run_settings.h"
 #include "seams.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "control_fixture.h"
-#include "mode_cycle.h"
+#include "control/mode_cycle.h"
 #include "report_format.h"
-#include "results_log.h"
+#include "control/results_log.h"
 #include "seams.h"
 
 namespace {

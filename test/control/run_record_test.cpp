@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "run_record.h"
+#include "control/run_record.h"
 
 namespace {
 

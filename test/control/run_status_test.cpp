@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
+#include "platform/draw/adapter.h"
 #include "control_fixture.h"
-#include "driver.h"
-#include "graphics.h"
+#include "control/driver.h"
+#include "platform/draw/graphics.h"
 #include "seams.h"
-#include "status.h"
+#include "platform/display/status.h"
 
 namespace {
 

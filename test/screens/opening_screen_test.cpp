@@ -1,6 +1,6 @@
 // The opening screen: warning and title page positions, the 20-second wait,
 // shown in the first mode cycle of a run only.
-#include "opening_screen.h"
+#include "screens/opening_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "screens_fixture.h"
-#include "test_screen.h"
+#include "screens/test_screen.h"
 
 namespace {
 

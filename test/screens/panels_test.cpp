@@ -2,8 +2,8 @@
 // size that the graphics library gives each resolution.
 #include <gtest/gtest.h>
 
-#include "graphics.h"
-#include "panels.h"
+#include "platform/draw/graphics.h"
+#include "screens/panels.h"
 #include "seams.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "graphics.h"
-#include "screen_mode.h"
+#include "platform/draw/graphics.h"
+#include "platform/draw/screen_mode.h"
 #include "seams.h"
 
 namespace screens_test {

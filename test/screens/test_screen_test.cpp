@@ -1,7 +1,7 @@
 // The test screen in all six modes: panel frames, title panel, background,
 // banner stripes, the pattern image, the banner animation and the memory
 // failure path.
-#include "test_screen.h"
+#include "screens/test_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "panels.h"
-#include "runtime.h"
+#include "screens/panels.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/exit.h"
+#include "platform/runtime/image_memory.h"
 #include "screens_fixture.h"
 
 namespace {

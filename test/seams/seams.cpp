@@ -4,16 +4,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdarg>
 #include <cstdlib>
 
-#include "adapter.h"
-#include "display.h"
-#include "graphics.h"
-#include "restart.h"
-#include "runtime.h"
-#include "spans.h"
-#include "status.h"
-#include "thread_clock.h"
+#include "platform/draw/adapter.h"
+#include "platform/display/display.h"
+#include "platform/draw/graphics.h"
+#include "platform/draw/adapter.h"
+#include "platform/runtime/random.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/random.h"
+#include "platform/runtime/image_memory.h"
+#include "platform/draw/spans.h"
+#include "platform/display/status.h"
+#include "platform/host/thread_clock.h"
 
 namespace seams {
 
@@ -138,16 +144,16 @@ std::unique_ptr<Display> use_display(std::unique_ptr<Display> display) { return 
 }  // namespace seams
 
 // ---- the wrappers -----------------------------------------------------------
-// Each pair names the real function (__real_ + its symbol) and the wrapper the
-// linker calls instead (__wrap_ + its symbol); the symbols are listed again in
-// CMakeLists.txt. A symbol that no longer exists leaves __real_ undefined, so
-// the link fails rather than a seam going quiet.
+// Each pair names the real function (__real_ + its C name) and the wrapper the
+// linker calls instead (__wrap_ + its C name). CMakeLists.txt lists the names
+// once and generates a table that refers to both of each pair, so a function
+// renamed or a wrapper missing fails the link rather than a seam going quiet.
 
 using seams::state;
 using seams::Wait;
 
-uint32_t real_clock_ms() __asm__("__real__Z8clock_msv");
-uint32_t wrap_clock_ms() __asm__("__wrap__Z8clock_msv");
+uint32_t real_clock_ms() __asm__("__real_clock_ms");
+uint32_t wrap_clock_ms() __asm__("__wrap_clock_ms");
 uint32_t wrap_clock_ms() {
     ++state.readings;
     if (state.clock_hook) state.clock_hook();
@@ -156,28 +162,28 @@ uint32_t wrap_clock_ms() {
     return state.virtual_now += state.clock_step;
 }
 
-uint32_t real_clock_peek_ms() __asm__("__real__Z13clock_peek_msv");
-uint32_t wrap_clock_peek_ms() __asm__("__wrap__Z13clock_peek_msv");
+uint32_t real_clock_peek_ms() __asm__("__real_clock_peek_ms");
+uint32_t wrap_clock_peek_ms() __asm__("__wrap_clock_peek_ms");
 uint32_t wrap_clock_peek_ms() { return state.virtual_clock ? state.virtual_now : real_clock_peek_ms(); }
 
-void real_sleep_seconds(int32_t n) __asm__("__real__Z13sleep_secondsi");
-void wrap_sleep_seconds(int32_t n) __asm__("__wrap__Z13sleep_secondsi");
+void real_sleep_seconds(int32_t n) __asm__("__real_sleep_seconds");
+void wrap_sleep_seconds(int32_t n) __asm__("__wrap_sleep_seconds");
 void wrap_sleep_seconds(int32_t n) {
     seams::note_wait(Wait::sleep_seconds, n);
     if (!state.virtual_clock) return real_sleep_seconds(n);
     if (n > 0) state.virtual_now += static_cast<uint32_t>(n) * 1000u;
 }
 
-void real_delay_ms(int32_t ms) __asm__("__real__Z8delay_msi");
-void wrap_delay_ms(int32_t ms) __asm__("__wrap__Z8delay_msi");
+void real_delay_ms(int32_t ms) __asm__("__real_delay_ms");
+void wrap_delay_ms(int32_t ms) __asm__("__wrap_delay_ms");
 void wrap_delay_ms(int32_t ms) {
     seams::note_wait(Wait::delay_ms, ms);
     if (!state.virtual_clock) return real_delay_ms(ms);
     if (ms > 0) state.virtual_now += static_cast<uint32_t>(ms);
 }
 
-int real_wait_key() __asm__("__real__Z8wait_keyv");
-int wrap_wait_key() __asm__("__wrap__Z8wait_keyv");
+int real_wait_key() __asm__("__real_wait_key");
+int wrap_wait_key() __asm__("__wrap_wait_key");
 int wrap_wait_key() {
     int code;
     if (state.scripted_keys) {
@@ -190,8 +196,8 @@ int wrap_wait_key() {
     return code;
 }
 
-void real_console_vprint(const char* format, va_list args) __asm__("__real__Z14console_vprintPKcP13__va_list_tag");
-void wrap_console_vprint(const char* format, va_list args) __asm__("__wrap__Z14console_vprintPKcP13__va_list_tag");
+extern "C" void real_console_vprint(const char* format, va_list args) __asm__("__real_console_vprint");
+void wrap_console_vprint(const char* format, va_list args) __asm__("__wrap_console_vprint");
 void wrap_console_vprint(const char* format, va_list args) {
     if (!state.capture) return real_console_vprint(format, args);
     va_list copy;
@@ -205,7 +211,7 @@ void wrap_console_vprint(const char* format, va_list args) {
     state.console.resize(old + static_cast<size_t>(n));
 }
 
-void wrap_console_print(const char* format, ...) __asm__("__wrap__Z13console_printPKcz");
+void wrap_console_print(const char* format, ...) __asm__("__wrap_console_print");
 void wrap_console_print(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -213,19 +219,19 @@ void wrap_console_print(const char* format, ...) {
     va_end(args);
 }
 
-std::time_t real_calendar_time() __asm__("__real__Z13calendar_timev");
-std::time_t wrap_calendar_time() __asm__("__wrap__Z13calendar_timev");
+std::time_t real_calendar_time() __asm__("__real_calendar_time");
+std::time_t wrap_calendar_time() __asm__("__wrap_calendar_time");
 std::time_t wrap_calendar_time() { return state.fixed_time ? state.when : real_calendar_time(); }
 
-ImageBuffer real_allocate_image(int32_t bytes) __asm__("__real__Z14allocate_imagei");
-ImageBuffer wrap_allocate_image(int32_t bytes) __asm__("__wrap__Z14allocate_imagei");
-ImageBuffer wrap_allocate_image(int32_t bytes) {
-    if (state.fail_nth > 0 && --state.fail_nth == 0) return ImageBuffer{};
-    return real_allocate_image(bytes);
+uint8_t* real_image_memory(int32_t bytes) __asm__("__real_image_memory");
+uint8_t* wrap_image_memory(int32_t bytes) __asm__("__wrap_image_memory");
+uint8_t* wrap_image_memory(int32_t bytes) {
+    if (state.fail_nth > 0 && --state.fail_nth == 0) return nullptr;
+    return real_image_memory(bytes);
 }
 
-int16_t real_select_mode(int16_t mode) __asm__("__real__Z11select_modes");
-int16_t wrap_select_mode(int16_t mode) __asm__("__wrap__Z11select_modes");
+int16_t real_select_mode(int16_t mode) __asm__("__real_select_mode");
+int16_t wrap_select_mode(int16_t mode) __asm__("__wrap_select_mode");
 int16_t wrap_select_mode(int16_t mode) {
     if (state.select_hook) state.select_hook(mode);
     const bool refused =
@@ -235,24 +241,24 @@ int16_t wrap_select_mode(int16_t mode) {
     return result;
 }
 
-ModeInfo* real_mode_info(ModeInfo* info) __asm__("__real__Z9mode_infoP8ModeInfo");
-ModeInfo* wrap_mode_info(ModeInfo* info) __asm__("__wrap__Z9mode_infoP8ModeInfo");
+ModeInfo* real_mode_info(ModeInfo* info) __asm__("__real_mode_info");
+ModeInfo* wrap_mode_info(ModeInfo* info) __asm__("__wrap_mode_info");
 ModeInfo* wrap_mode_info(ModeInfo* info) {
     ModeInfo* filled = real_mode_info(info);
     if (filled != nullptr) filled->adapter = state.adapter;
     return filled;
 }
 
-extern "C" int64_t __real_monotonic_ns(void);
-extern "C" int64_t __wrap_monotonic_ns(void);
-extern "C" int64_t __wrap_monotonic_ns(void) {
-    return state.virtual_clock ? static_cast<int64_t>(state.virtual_now) * 1000000 : __real_monotonic_ns();
+extern "C" int64_t real_monotonic_ns() __asm__("__real_monotonic_ns");
+extern "C" int64_t wrap_monotonic_ns() __asm__("__wrap_monotonic_ns");
+extern "C" int64_t wrap_monotonic_ns() {
+    return state.virtual_clock ? static_cast<int64_t>(state.virtual_now) * 1000000 : real_monotonic_ns();
 }
 
-extern "C" int64_t __real_thread_cpu_ns(void);
-extern "C" int64_t __wrap_thread_cpu_ns(void);
-extern "C" int64_t __wrap_thread_cpu_ns(void) {
-    if (!state.virtual_clock) return __real_thread_cpu_ns();
+extern "C" int64_t real_thread_cpu_ns() __asm__("__real_thread_cpu_ns");
+extern "C" int64_t wrap_thread_cpu_ns() __asm__("__wrap_thread_cpu_ns");
+extern "C" int64_t wrap_thread_cpu_ns() {
+    if (!state.virtual_clock) return real_thread_cpu_ns();
     state.cpu_ms += static_cast<double>(state.virtual_now - state.cpu_seen_at) * state.cpu_share;
     state.cpu_seen_at = state.virtual_now;
     return static_cast<int64_t>(state.cpu_ms * 1e6);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "seams.h"
-#include "timed_loop.h"
+#include "timed/timed_loop.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics.h"
-#include "mode_cycle.h"
-#include "runtime.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/exit.h"
+#include "control/mode_cycle.h"
 #include "seams.h"
-#include "test_screen.h"
-#include "timed_loop.h"
-#include "timed_tests.h"
+#include "screens/test_screen.h"
+#include "timed/timed_loop.h"
+#include "timed/timed_tests.h"
 
 namespace timed_fixture {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "platform/runtime/clock.h"
 #include "seams.h"
-#include "timed_loop.h"
+#include "timed/timed_loop.h"
 
 namespace {
 

@@ -1,0 +1,41 @@
+// Inside the platform: what the run-time, the displays' users and the tests
+// read of the adapter (the mode in force, its framebuffer and its palette),
+// and the handover of the screen to the display.
+#pragma once
+
+#include <cstdint>
+
+namespace gfx {
+
+struct ModeDescription {
+    int16_t mode;
+    int16_t width;
+    int16_t height;
+    int16_t text_columns;
+    int16_t text_rows;
+    int16_t colours;
+    int16_t bits_per_pixel;
+};
+
+// The graphics modes of our adapter, or null for any other number.
+const ModeDescription* find_mode(int16_t mode);
+
+// The mode in force: a graphics mode, or null in the start-up text mode.
+const ModeDescription* current_mode();
+
+// 256 entries, 0x00RRGGBB, loaded with every graphics mode.
+const uint32_t* palette();
+
+// Hands the display the run's status and a copy of the screen, at most about
+// 60 times a second (force: now). Nothing in text mode.
+void present_screen(bool force = false);
+
+// Every framebuffer starts on this boundary, whatever the display, so that a
+// rate does not depend on where the memory happened to land.
+constexpr uintptr_t framebuffer_alignment = 4096;
+
+// The start-up text mode, the drawing state at its defaults, no framebuffer;
+// the display is not told (tests that run many programs in one process).
+void reset_adapter();
+
+}  // namespace gfx

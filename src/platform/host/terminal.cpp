@@ -1,0 +1,194 @@
+// The terminal's modes and screen, put back on every way out, and the signal
+// handlers that do it.
+#include "platform/host/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace terminal {
+
+namespace {
+
+termios saved_modes;
+volatile sig_atomic_t raw_active = 0;
+volatile sig_atomic_t stop_requested = 0;
+volatile sig_atomic_t redraw_requested = 0;
+std::atomic<const char*> screen_undo{nullptr};
+std::atomic<const char*> screen_redo{nullptr};
+
+void write_all(const char* bytes) {
+    size_t left = std::strlen(bytes);
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes, left);
+        if (n <= 0) return;
+        bytes += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void apply_raw() {
+    termios raw = saved_modes;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+// The signals whose default action ends the process and that others send:
+// they ask for a stop. The faults come from the program itself.
+constexpr int stop_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGPIPE,
+                                SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR};
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+struct sigaction previous[65];
+
+// Raises the signal now, even from inside its own handler.
+void raise_unblocked(int sig) {
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    raise(sig);
+}
+
+void put_back_and_raise(int sig) {
+    restore();
+    sigaction(sig, &previous[sig], nullptr);
+    raise_unblocked(sig);
+}
+
+void on_stop_signal(int sig) {
+    if (stop_requested != 0) {
+        put_back_and_raise(sig);  // asked twice: now
+        return;
+    }
+    stop_requested = sig;
+}
+
+void on_fault(int sig, siginfo_t* info, void*) {
+    restore();
+    sigaction(sig, &previous[sig], nullptr);
+    // A fault raised by an instruction comes again on return, now to the
+    // previous action; one sent by another process is raised again here.
+    if (info == nullptr || info->si_code <= 0) raise_unblocked(sig);
+}
+
+void on_terminal_stop(int) {
+    const int saved_errno = errno;
+    const bool was_raw = raw_active != 0;
+    restore();
+    signal(SIGTSTP, SIG_DFL);
+    raise_unblocked(SIGTSTP);
+    // Continued: make the program's changes again.
+    struct sigaction again {};
+    again.sa_handler = on_terminal_stop;
+    sigemptyset(&again.sa_mask);
+    again.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &again, nullptr);
+    if (was_raw && isatty(STDIN_FILENO)) {
+        apply_raw();
+        raw_active = 1;
+    }
+    if (const char* redo = screen_redo.load()) {
+        write_all(redo);
+        redraw_requested = 1;
+    }
+    errno = saved_errno;
+}
+
+}  // namespace
+
+bool enter_raw() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_modes) != 0) return false;
+    raw_active = 1;
+    apply_raw();
+    return true;
+}
+
+void leave_raw() {
+    if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    raw_active = 0;
+}
+
+void set_screen_change(const char* undo, const char* redo) {
+    screen_redo.store(redo);
+    screen_undo.store(undo);
+}
+
+void clear_screen_change() {
+    screen_undo.store(nullptr);
+    screen_redo.store(nullptr);
+}
+
+void restore() {
+    if (const char* undo = screen_undo.load()) write_all(undo);
+    if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    raw_active = 0;
+}
+
+bool take_redraw_request() {
+    if (redraw_requested == 0) return false;
+    redraw_requested = 0;
+    return true;
+}
+
+void install_signal_handlers() {
+    for (int sig : stop_signals) {
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(sig, &action, &previous[sig]);
+    }
+    for (int sig : fault_signals) {
+        struct sigaction action {};
+        action.sa_sigaction = on_fault;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESETHAND);
+        sigaction(sig, &action, &previous[sig]);
+    }
+    struct sigaction stop {};
+    stop.sa_handler = on_terminal_stop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &stop, nullptr);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+int stop_signal() { return stop_requested; }
+
+const char* signal_name(int sig) {
+    switch (sig) {
+        case SIGHUP: return "SIGHUP";
+        case SIGINT: return "SIGINT";
+        case SIGQUIT: return "SIGQUIT";
+        case SIGUSR1: return "SIGUSR1";
+        case SIGUSR2: return "SIGUSR2";
+        case SIGPIPE: return "SIGPIPE";
+        case SIGALRM: return "SIGALRM";
+        case SIGTERM: return "SIGTERM";
+        case SIGXCPU: return "SIGXCPU";
+        case SIGVTALRM: return "SIGVTALRM";
+        case SIGPROF: return "SIGPROF";
+        case SIGPWR: return "SIGPWR";
+        default: break;
+    }
+    static char other[24];
+    std::snprintf(other, sizeof other, "signal %d", sig);
+    return other;
+}
+
+void die_by_signal(int sig) {
+    restore();
+    signal(sig, SIG_DFL);
+    raise_unblocked(sig);
+    _exit(128 + sig);  // a signal whose default is not to end the process
+}
+
+}  // namespace terminal

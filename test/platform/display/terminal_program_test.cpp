@@ -1,0 +1,620 @@
+// The real program with the terminal display: in tmux panes of a fixed size, on a silent pseudo-terminal, piped.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
+#include "control/mode_cycle.h"
+#include "screens/panels.h"
+#include "report_format.h"
+#include "seams.h"
+#include "platform/display/terminal_display.h"
+#include "screens/test_screen.h"
+#include "timed/timed_tests.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Standard output of a shell command.
+std::string output_of(const std::string& command) {
+    std::string text;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+        pclose(p);
+    }
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds limit = 90s) {
+    const auto end = steady::now() + limit;
+    while (!condition()) {
+        if (steady::now() > end) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// A scratch directory, removed with everything in it.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "pixtimer_terminal_XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+// An interactive shell in a detached tmux pane of a fixed size, on a tmux
+// server of its own (its socket in the scratch directory), so no developer's
+// tmux is touched. The program runs from ./run.sh, headless of any window.
+class Pane {
+public:
+    Pane(int columns, int rows) {
+        const fs::path rc = scratch_.dir() / "bashrc";
+        std::ofstream(rc) << "PS1='$ '\n";
+        tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+             " -s run 'bash --noprofile --rcfile " + rc.string() + " -i'");
+        tmux("set-option -g status off");
+        eventually([&] { return prompt_back(); }, 10s);
+    }
+    ~Pane() { tmux("kill-server"); }
+    Pane(const Pane&) = delete;
+    Pane& operator=(const Pane&) = delete;
+
+    const fs::path& dir() const { return scratch_.dir(); }
+
+    // run.sh: the program with these variables and arguments.
+    void program(const std::string& variables, const std::string& args) {
+        std::ofstream(dir() / "run.sh") << "#!/bin/sh\nexec env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY "
+                                        << variables << " '" << PIXTIMER_BINARY << "' " << args << "\n";
+        fs::permissions(dir() / "run.sh", fs::perms::owner_all);
+    }
+
+    // Types a command line into the shell.
+    void type(const std::string& line) {
+        tmux("send-keys -t run -l '" + line + "'");
+        tmux("send-keys -t run Enter");
+    }
+    void keys(const std::string& keys) { tmux("send-keys -t run " + keys); }
+
+    std::string text() { return tmux("capture-pane -p -t run"); }
+    std::string escapes() { return tmux("capture-pane -p -e -N -t run"); }
+    std::string format(const std::string& f) {
+        std::string value = tmux("display-message -p -t run '" + f + "'");
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+    // The alternate screen is off and the cursor shows.
+    bool screen_as_before() { return format("#{alternate_on} #{cursor_flag}") == "0 1"; }
+
+    // The row of the pane that starts with this text, or none.
+    std::optional<std::string> row_starting(const std::string& start) {
+        for (const std::string& row : lines_of(text()))
+            if (row.rfind(start, 0) == 0) return row;
+        return std::nullopt;
+    }
+
+    // The end-of-pass key wait of 640 x 480 x 16: after the last test, the
+    // status line without a test; the last picture is at most a tenth of a
+    // second behind.
+    bool reached_key_wait() {
+        const std::string mode = "640 x 480 x 16  pass 1/1";
+        if (!eventually([&] { return row_starting(mode + "  Get/Put Image").has_value(); })) return false;
+        if (!eventually([&] { return row_starting(mode).value_or("") == mode; })) return false;
+        std::this_thread::sleep_for(500ms);
+        return true;
+    }
+
+    // Sets up the shell: the working directory and the terminal modes before the run.
+    void prepare() {
+        type("cd " + dir().string() + " && stty -a > before.txt && echo ready");
+        eventually([&] { return row_starting("ready").has_value(); }, 10s);
+    }
+    // The shell's prompt is back, below everything else.
+    bool prompt_back() {
+        const std::vector<std::string> rows = lines_of(text());
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+            if (!r->empty()) return *r == "$";
+        return false;
+    }
+    // After a run that a signal ended (which ends a list of commands too):
+    // its exit code and the modes, compared with those before.
+    void finish() {
+        eventually([&] { return prompt_back(); }, 30s);
+        type("echo $? > code.txt; stty -a > after.txt");
+    }
+    bool finished() { return fs::exists(dir() / "after.txt") && !read_file(dir() / "after.txt").empty(); }
+    int code() { return std::atoi(read_file(dir() / "code.txt").c_str()); }
+    bool modes_as_before() { return read_file(dir() / "before.txt") == read_file(dir() / "after.txt"); }
+
+private:
+    std::string tmux(const std::string& args) {
+        return output_of("tmux -S " + (scratch_.dir() / "tmux.socket").string() + " " + args + " 2>/dev/null");
+    }
+
+    Scratch scratch_;
+};
+
+bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+// One cell of a captured pane: its character and colours (-1: the default).
+struct Cell {
+    char32_t ch = U' ';
+    int fg = -1;
+    int bg = -1;
+};
+
+// A pane captured with its escapes, cell by cell: the SGR colours tmux writes
+// (24-bit, or reset to the defaults) and UTF-8 characters.
+std::vector<std::vector<Cell>> parse_cells(const std::string& capture) {
+    std::vector<std::vector<Cell>> rows;
+    for (const std::string& line : lines_of(capture)) {
+        std::vector<Cell> row;
+        int fg = -1, bg = -1;
+        bool reverse = false;
+        for (size_t i = 0; i < line.size();) {
+            const auto byte = static_cast<unsigned char>(line[i]);
+            if (byte == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
+                size_t end = i + 2;
+                while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == ';'))
+                    ++end;
+                if (end < line.size() && line[end] == 'm') {
+                    std::vector<int> p;
+                    std::stringstream list(line.substr(i + 2, end - i - 2));
+                    for (std::string n; std::getline(list, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+                    if (p.empty()) p.push_back(0);
+                    for (size_t k = 0; k < p.size(); ++k) {
+                        if (p[k] == 0)
+                            fg = bg = -1, reverse = false;
+                        else if (p[k] == 7)
+                            reverse = true;
+                        else if (p[k] == 27)
+                            reverse = false;
+                        else if (p[k] == 39)
+                            fg = -1;
+                        else if (p[k] == 49)
+                            bg = -1;
+                        else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+                            (p[k] == 38 ? fg : bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
+                            k += 4;
+                        } else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                            (p[k] == 38 ? fg : bg) = -2;  // indexed: not what the test asked for
+                            k += 2;
+                        }
+                    }
+                }
+                i = end + 1;
+                continue;
+            }
+            char32_t ch = byte;
+            size_t length = 1;
+            if (byte >= 0xF0)
+                ch = byte & 0x07, length = 4;
+            else if (byte >= 0xE0)
+                ch = byte & 0x0F, length = 3;
+            else if (byte >= 0xC0)
+                ch = byte & 0x1F, length = 2;
+            for (size_t k = 1; k < length && i + k < line.size(); ++k)
+                ch = ch << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+            i += length;
+            row.push_back(reverse ? Cell{ch, bg, fg} : Cell{ch, fg, bg});
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A cell's colours as the upper and lower half of a half-block picture.
+bool halves(const Cell& cell, int* top, int* bottom) {
+    switch (cell.ch) {
+        case U'\u2580': *top = cell.fg, *bottom = cell.bg; break;  // upper half block
+        case U'\u2584': *top = cell.bg, *bottom = cell.fg; break;  // lower half block
+        case U'\u2588': *top = *bottom = cell.fg; break;
+        case U' ': *top = *bottom = cell.bg; break;
+        default: return false;
+    }
+    return *top >= 0 && *bottom >= 0;
+}
+
+// The screen of 640 x 480 x 16 at the end-of-pass key wait, made in-process on
+// the virtual clock, and which of its pixels every run shows the same: the
+// frames of the seven panels and the whole title panel, where no test draws
+// (the rates and the random parts differ from run to run).
+struct ExpectedScreen {
+    std::vector<uint8_t> pixels;
+    std::vector<bool> fixed;
+    std::vector<uint32_t> palette;
+};
+
+ExpectedScreen expected_key_wait_screen() {
+    seams::reset();
+    seams::use_virtual_clock(300);
+    seams::capture_console();
+    seams::script_keys({});
+    ExpectedScreen expected;
+    EXPECT_NE(select_mode(mode_640x480x16), 0);
+    RunSettings settings;
+    settings.run_seconds = 1;
+    settings.ending_delay = -1;
+    const ScreenMode mode = capture_screen_mode();
+    TimedCycle cycle = timed_cycle(mode, settings, {batch_presets(640), false});
+    cycle.pattern = build_test_screen(mode, settings.ending_delay, false);
+    const std::vector<uint8_t> built(seams::framebuffer(), seams::framebuffer() + 640 * 480);
+    for (const TimedTest& test : timed_tests) test.run(cycle);
+    seams::on_wait([&](const seams::Wait& wait) {
+        if (wait.kind == seams::Wait::key && expected.pixels.empty())
+            expected.pixels.assign(seams::framebuffer(), seams::framebuffer() + 640 * 480);
+    });
+    show_end_of_pass(cycle);
+    expected.palette.assign(gfx::palette(), gfx::palette() + 256);
+
+    const TestScreenPanels panels = test_screen_panels(mode);
+    expected.fixed.assign(640 * 480, false);
+    const struct {
+        Rect outer;
+        int32_t inset;  // what the tests draw in; 0: nothing
+    } parts[] = {
+        {panels.title, 0},   {panels.putimage, 14}, {panels.setpixel, 14}, {panels.rectfill, 14},
+        {panels.lineto, 14}, {panels.ellipse, 12},  {panels.banner, 14},
+    };
+    for (const auto& part : parts) {
+        const Rect inner = part.inset > 0 ? part.outer.inset(part.inset) : Rect{1, 1, 0, 0};
+        for (int32_t y = part.outer.top; y <= part.outer.bottom; ++y)
+            for (int32_t x = part.outer.left; x <= part.outer.right; ++x) {
+                const bool inside = x >= inner.left && x <= inner.right && y >= inner.top && y <= inner.bottom;
+                const size_t at = static_cast<size_t>(y) * 640 + static_cast<size_t>(x);
+                // A caption that reaches into a frame is left out too.
+                if (!inside && expected.pixels.size() == built.size() && expected.pixels[at] == built[at])
+                    expected.fixed[at] = true;
+            }
+    }
+    seams::reset();
+    return expected;
+}
+
+// Every cell of the half-block picture whose samples all fall on fixed pixels
+// shows their averages: upper half, lower half. The mismatches, described.
+std::vector<std::string> compare_picture(const std::vector<std::vector<Cell>>& cells, const ExpectedScreen& e,
+                                         int columns, int rows, int* checked) {
+    using terminal_display::sample_at;
+    using terminal_display::samples_per_cell;
+    const terminal_display::Layout layout = terminal_display::layout_for(columns, rows, 640, 480, 0.5);
+    const int sw = layout.columns * samples_per_cell, sh = layout.rows * samples_per_cell;
+    std::vector<std::string> wrong;
+    *checked = 0;
+    for (int r = 0; r < layout.rows; ++r) {
+        for (int c = 0; c < layout.columns; ++c) {
+            long sum[2][3] = {};
+            bool all_fixed = true;
+            for (int y = r * samples_per_cell; y < (r + 1) * samples_per_cell && all_fixed; ++y)
+                for (int x = c * samples_per_cell; x < (c + 1) * samples_per_cell; ++x) {
+                    const size_t at =
+                        static_cast<size_t>(sample_at(y, sh, 480)) * 640 + static_cast<size_t>(sample_at(x, sw, 640));
+                    if (!e.fixed[at]) {
+                        all_fixed = false;
+                        break;
+                    }
+                    const uint32_t rgb = e.palette[e.pixels[at]];
+                    const int half = (y - r * samples_per_cell) * 2 / samples_per_cell;
+                    for (int k = 0; k < 3; ++k) sum[half][k] += (rgb >> (16 - 8 * k)) & 0xFF;
+                }
+            if (!all_fixed) continue;
+            ++*checked;
+            const size_t row = static_cast<size_t>(layout.top + r), column = static_cast<size_t>(layout.left + c);
+            int got[2] = {-1, -1};
+            if (row >= cells.size() || column >= cells[row].size() || !halves(cells[row][column], &got[0], &got[1])) {
+                wrong.push_back("cell " + std::to_string(column) + "," + std::to_string(row) + ": not a half block");
+                continue;
+            }
+            const int per_half = samples_per_cell * samples_per_cell / 2;
+            for (int half = 0; half < 2; ++half)
+                for (int k = 0; k < 3; ++k) {
+                    const long want = sum[half][k] / per_half;
+                    const long have = (got[half] >> (16 - 8 * k)) & 0xFF;
+                    if (std::labs(want - have) > 2) {
+                        char text[160];
+                        std::snprintf(text, sizeof text, "cell %zu,%zu %s: %06x, want channel %d = %ld", column, row,
+                                      half == 0 ? "top" : "bottom", static_cast<unsigned>(got[half]), k, want);
+                        wrong.push_back(text);
+                        half = 2;
+                        break;
+                    }
+                }
+        }
+    }
+    return wrong;
+}
+
+class TerminalProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+constexpr char half_blocks[] = "COLORTERM=truecolor PIXTIMER_TERMINAL_SYMBOLS=half";
+
+// The default choice without a desktop: the screens in the terminal. At the
+// end-of-pass key wait the panel frames and the title panel are in their
+// colours at their cells; then the report prints on the terminal's own screen
+// and the terminal is as it was.
+TEST_F(TerminalProgram, ScreensInThePaneThenTheReportAndTheTerminalAsBefore) {
+    const ExpectedScreen expected = expected_key_wait_screen();
+    ASSERT_EQ(expected.pixels.size(), 640u * 480u);
+    Pane pane(160, 50);
+    pane.program(half_blocks, "S 1 E -1 C 16 R 640");
+    pane.prepare();
+    pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
+
+    ASSERT_TRUE(pane.reached_key_wait()) << pane.text();
+    EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "1 0") << "not on the alternate screen, cursor hidden";
+    const std::vector<std::vector<Cell>> cells = parse_cells(pane.escapes());
+    ASSERT_EQ(cells.size(), 50u);
+    EXPECT_EQ(pane.text().find("COMMAND"), std::string::npos) << "the console shows through the picture";
+    int checked = 0;
+    const std::vector<std::string> wrong = compare_picture(cells, expected, 160, 50, &checked);
+    EXPECT_GT(checked, 1000) << "too few cells of the frames and the title panel to check";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " cells wrong, the first: " << wrong.front();
+
+    pane.keys("Enter");  // the end of the pass
+    ASSERT_TRUE(eventually([&] { return pane.row_starting("Press any key (Pause").has_value(); })) << pane.text();
+    EXPECT_TRUE(pane.screen_as_before()) << "the report is not on the terminal's own screen";
+    const std::string report = pane.text();
+    EXPECT_NE(report.find(" COMMAND Secs 1, Ending -1, Color 16, Res 640,"), std::string::npos) << report;
+    EXPECT_NE(report.find("Pixels 640 x 480 x 16 Colors 4 bits/pixel"), std::string::npos) << report;
+    for (const TimedTest& test : timed_tests) EXPECT_TRUE(pane.row_starting(test.report_label).has_value()) << report;
+    pane.keys("Enter");
+    ASSERT_TRUE(eventually([&] { return pane.finished(); }));
+    EXPECT_EQ(pane.code(), 0);
+    EXPECT_TRUE(pane.modes_as_before());
+    EXPECT_TRUE(pane.screen_as_before());
+}
+
+// Every line of the log is whole: the header's texts, or mode lines that parse.
+void expect_whole_log(const fs::path& log, size_t mode_lines) {
+    const std::string text = read_file(log);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the log's last line is unfinished";
+    size_t modes = 0;
+    for (const std::string& line : report_format::lines_of(text)) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[first]))) continue;
+        EXPECT_TRUE(report_format::is_log_line(line)) << line;
+        ++modes;
+    }
+    EXPECT_EQ(modes, mode_lines) << text;
+}
+
+// Ctrl-C in a timed test of the second mode, and (below) at a key wait after
+// Ctrl-Z and fg: the alternate screen left, the cursor shown, the modes as
+// before, the finished lines of the log whole. Ctrl-Z shows the terminal's own
+// screen and fg the picture again. Two tests, so that they run side by side.
+TEST_F(TerminalProgram, CtrlCInATimedTest) {
+    {
+        Pane pane(160, 50);
+        pane.program(half_blocks, "S 1 E 0 R 640");
+        pane.prepare();
+        pane.type("./run.sh");
+        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 256  pass 1/1  Ellipse").has_value(); }))
+            << pane.text();
+        pane.keys("C-c");
+        pane.finish();
+        ASSERT_TRUE(eventually([&] { return pane.finished(); }, 30s)) << pane.text();
+        EXPECT_EQ(pane.code(), 130);
+        EXPECT_TRUE(pane.modes_as_before());
+        EXPECT_TRUE(pane.screen_as_before());
+        EXPECT_TRUE(pane.row_starting(" Stopped by SIGINT: run stopped").has_value()) << pane.text();
+        expect_whole_log(pane.dir() / "VideoLOG.txt", 1);
+    }
+}
+
+TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
+    {
+        const ExpectedScreen expected = expected_key_wait_screen();
+        Pane pane(160, 50);
+        pane.program(half_blocks, "S 1 E -1 C 16 R 640");
+        pane.prepare();
+        pane.type("./run.sh");
+        ASSERT_TRUE(pane.reached_key_wait()) << pane.text();
+        pane.keys("C-z");
+        ASSERT_TRUE(eventually([&] { return pane.row_starting("[1]+  Stopped").has_value(); }, 10s)) << pane.text();
+        EXPECT_TRUE(pane.screen_as_before()) << "stopped on the alternate screen";
+        pane.type("fg");
+        ASSERT_TRUE(eventually([&] { return pane.format("#{alternate_on} #{cursor_flag}") == "1 0"; }, 10s));
+        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1").has_value(); }, 10s))
+            << "no picture again after fg\n"
+            << pane.text();
+        std::this_thread::sleep_for(500ms);
+        int checked = 0;
+        const std::vector<std::string> wrong =
+            compare_picture(parse_cells(pane.escapes()), expected, 160, 50, &checked);
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " cells wrong after fg, the first: " << wrong.front();
+        pane.keys("C-c");
+        pane.finish();
+        ASSERT_TRUE(eventually([&] { return pane.finished(); }, 10s));
+        EXPECT_EQ(pane.code(), 130);
+        EXPECT_TRUE(pane.modes_as_before());
+        EXPECT_TRUE(pane.screen_as_before());
+        expect_whole_log(pane.dir() / "VideoLOG.txt", 0);
+    }
+}
+
+// A pane too small for a picture shows the status line alone.
+TEST_F(TerminalProgram, SmallPaneShowsTheStatusLineAlone) {
+    Pane pane(30, 10);
+    pane.program(half_blocks, "S 1 E 0 C 16 R 640");
+    pane.prepare();
+    pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
+    ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1  ").has_value(); })) << pane.text();
+    const std::vector<std::string> rows = lines_of(pane.text());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].size(), 29u) << "the status line one column short of the edge: " << rows[0];
+    for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos) << rows[r];
+    ASSERT_TRUE(eventually([&] { return pane.finished(); }));
+    EXPECT_EQ(pane.code(), 0);
+    EXPECT_TRUE(pane.modes_as_before());
+    EXPECT_TRUE(pane.screen_as_before());
+}
+
+// The rates masked (each number with a decimal point, and the spaces that pad
+// it to its width, become #): what differs from run to run.
+std::string masked(const std::string& console) {
+    std::string out;
+    for (size_t i = 0; i < console.size();) {
+        size_t end = i;
+        while (end < console.size() && std::isdigit(static_cast<unsigned char>(console[end]))) ++end;
+        if (end > i && end + 1 < console.size() && console[end] == '.' &&
+            std::isdigit(static_cast<unsigned char>(console[end + 1]))) {
+            for (++end; end < console.size() && std::isdigit(static_cast<unsigned char>(console[end]));) ++end;
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out += '#';
+        } else {
+            out.append(console, i, end > i ? end - i : 1);
+            if (end == i) end = i + 1;
+        }
+        i = end;
+    }
+    return out;
+}
+
+// Output to a file with a terminal at hand: the console bytes are those of a
+// headless run, and nothing of the terminal display is among them.
+TEST_F(TerminalProgram, PipedOutputIsTheHeadlessConsole) {
+    Pane pane(160, 50);
+    pane.program("COLORTERM=truecolor", "S 1 E 0 C 16 R 640");
+    pane.prepare();
+    pane.type("./run.sh > terminal.txt; echo $? > code.txt; stty -a > after.txt");
+    const std::string headless =
+        output_of("cd " + pane.dir().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY PIXTIMER_DISPLAY=none '" +
+                  PIXTIMER_BINARY + "' S 1 E 0 C 16 R 640 </dev/null");
+    ASSERT_TRUE(eventually([&] { return pane.finished(); }));
+    EXPECT_EQ(pane.code(), 0);
+    const std::string piped = read_file(pane.dir() / "terminal.txt");
+    EXPECT_EQ(piped.find('\x1b'), std::string::npos) << "escapes in the piped output";
+    EXPECT_EQ(masked(piped), masked(headless));
+    EXPECT_NE(piped.find("Get/Put Image"), std::string::npos) << piped;
+    EXPECT_TRUE(pane.screen_as_before());
+}
+
+// A pseudo-terminal of the test's own that never answers: the program asks
+// (unless TERM is dumb), waits no longer than its time-out, and draws in
+// symbols; its own run ends as usual.
+TEST(SilentTerminal, GetsSymbolsAndNeverHangs) {
+    const struct {
+        const char* term;
+        bool asks;
+        const char* symbol;  // a symbol the picture uses
+    } cases[] = {
+        {"xterm-256color", true, "\x1b[38;5;"},
+        {"dumb", false, "\xe2\x96"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        Scratch scratch;
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const std::string slave_name = ptsname(master);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            const int slave = ::open(slave_name.c_str(), O_RDWR);
+            ioctl(slave, TIOCSCTTY, 0);
+            winsize ws{};
+            ws.ws_col = 120;
+            ws.ws_row = 40;
+            ioctl(slave, TIOCSWINSZ, &ws);
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            if (chdir(scratch.dir().c_str()) != 0) _exit(127);
+            setenv("TERM", c.term, 1);
+            setenv("PIXTIMER_DISPLAY", "terminal", 1);
+            unsetenv("COLORTERM");
+            unsetenv("PIXTIMER_TERMINAL_SYMBOLS");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            execl(PIXTIMER_BINARY, PIXTIMER_BINARY, "S", "1", "E", "0", "C", "16", "R", "640", nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        std::string out;
+        int status = 0;
+        const auto end = steady::now() + 60s;
+        bool ended = false;
+        while (steady::now() < end) {
+            pollfd fd{master, POLLIN, 0};
+            if (poll(&fd, 1, 50) > 0) {
+                char buffer[65536];
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0) out.append(buffer, static_cast<size_t>(n));
+            }
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        close(master);
+        ASSERT_TRUE(ended) << "the run did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.substr(0, 2000);
+        EXPECT_EQ(out.find(std::string(terminal_display::graphics_query)) != std::string::npos, c.asks);
+        const size_t enter = out.find("\x1b[?1049h"), leave = out.rfind("\x1b[?1049l");
+        ASSERT_NE(enter, std::string::npos);
+        ASSERT_NE(leave, std::string::npos);
+        EXPECT_NE(out.substr(enter, leave - enter).find(c.symbol), std::string::npos) << "no picture";
+        EXPECT_NE(out.find("Get/Put Image", leave), std::string::npos) << "the report is not after the picture";
+    }
+}
+
+}  // namespace
