@@ -91,14 +91,14 @@ TEST(Statistics, JudgementsSayHowFarTheyReach) {
     }
 }
 
-// Equal runs, however noisy, get "faster" or "slower" in at most 5 % of comparisons (one in a hundred of slack for
-// the sampling of 4000 trials).
+// Equal runs, however noisy, get "faster" or "slower" in at most 5 % of comparisons (with three standard errors of
+// slack for the sampling of 10000 trials; at 8 passes the interval's level is 95.01 %, so the share is 5 % there).
 TEST(VerdictQuality, FalseVerdictsStayAtTheLevel) {
     const results::Noise kinds[] = {{0.05, 0}, {0.20, 0}, {0.03, 0.15}, {0.03, 0.40}};
     for (const results::Noise& noise : kinds) {
         for (const std::size_t passes : {4u, 5u, 8u, 16u}) {
-            const results::Quality q = results::measure_verdicts(noise, passes, 0.0, 4000);
-            EXPECT_LE(q.false_verdicts, 0.06) << noise.spread << " " << noise.dip_share << " P " << passes;
+            const results::Quality q = results::measure_verdicts(noise, passes, 0.0, 10000);
+            EXPECT_LE(q.false_verdicts, 0.0565) << noise.spread << " " << noise.dip_share << " P " << passes;
         }
     }
 }
