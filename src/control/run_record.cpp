@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "control/evidence_record.h"
 #include "platform/display/display.h"
 #include "edition.h"
 #include "platform/draw/vectors.h"
@@ -221,9 +222,18 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
                   .raw("machine", machine)
                   .raw("build", build)
                   .raw("display", shown)
+                  .raw("system", system_)
                   .done());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run
+    }
+}
+
+void RunRecord::set_system_look(const SystemLook& look) {
+    try {
+        system_ = system_look_json(look);
+    } catch (const std::bad_alloc&) {
+        system_ = "null";
     }
 }
 
@@ -241,6 +251,8 @@ void RunRecord::write_mode(const ScreenMode& mode, int32_t pass, int32_t passes,
                                 .real("mpixels_per_second", r.mpixels_per_second)
                                 .integer("batches", r.batches_done)
                                 .real("pixels_per_batch", r.pixels_per_batch)
+                                .raw("slices", slices_json(r.evidence.slices, r.pixels_per_batch))
+                                .raw("interference", interference_json(r.evidence.interference))
                                 .done());
         }
         write(Object()

@@ -12,6 +12,7 @@
 
 #include "control/run_settings.h"
 #include "platform/draw/screen_mode.h"
+#include "platform/host/system_look.h"
 #include "timed/timed_tests.h"
 
 class RunRecord {
@@ -24,6 +25,10 @@ public:
     // The run's object: its start, command line, settings, machine, build
     // and display. The start time is the run's date stamp's.
     void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings);
+
+    // The look at the system before the run, for the run's object (null
+    // when never set).
+    void set_system_look(const SystemLook& look);
 
     // One mode and pass, after its log line.
     void write_mode(const ScreenMode& mode, int32_t pass, int32_t passes, const TestResults& results,
@@ -44,6 +49,7 @@ private:
 
     AppendFile file_;
     std::string run_id_;
+    std::string system_ = "null";  // the system look's JSON
     int modes_done_ = 0;
     bool said_ = false;  // the console was told of a failure once
 };
