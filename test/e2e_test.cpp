@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,17 @@ protected:
 
     fs::path dir_;
 };
+
+// Standard error without the warnings of the look at the system before the
+// run, which depend on the machine the tests run on.
+std::string without_system_warnings(const std::string& text) {
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("pixtimer: warning: ", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+}
 
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -106,6 +118,39 @@ TEST_F(EndToEnd, ShortDefaultRunReportsBothModesAndAppendsTheLog) {
     EXPECT_TRUE(report_format::is_log_line(log_lines[1])) << log_lines[1];
     EXPECT_EQ(log_lines[0].substr(0, 14), "  640  480  16");
     EXPECT_EQ(log_lines[1].substr(0, 14), "  640  480 256");
+}
+
+// Two runs at once on one log: the second finds the first's lock held and
+// says so on standard error (never on standard output), its record keeps it,
+// and both logs blocks are whole.
+TEST_F(EndToEnd, SecondRunAtOnceSeesTheFirstAndBothFinishWhole) {
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY XDG_RUNTIME_DIR='" + dir_.string() +
+                            "' '" PIXTIMER_BINARY "' S 1 E 0 R 640 C 16 </dev/null ";
+    const std::string both = "cd '" + dir_.string() + "' && { " + run + ">out1.txt 2>err1.txt & sleep 0.5; " + run +
+                             ">out2.txt 2>err2.txt; code=$?; wait $! && exit $code; }";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+
+    const std::string warning = "pixtimer: warning: Another PIXTIMER is running on this machine (it holds " +
+                                (dir_ / "pixtimer.lock").string() + "): the two runs slow each other down.\n";
+    EXPECT_EQ(read_file(dir_ / "err1.txt").find("Another PIXTIMER"), std::string::npos);
+    EXPECT_NE(read_file(dir_ / "err2.txt").find(warning), std::string::npos) << read_file(dir_ / "err2.txt");
+    for (const char* out : {"out1.txt", "out2.txt"}) {
+        EXPECT_EQ(read_file(dir_ / out).find("Another PIXTIMER"), std::string::npos);
+        EXPECT_TRUE(report_format::is_report(report_format::lines_of(read_file(dir_ / out)), 6)) << out;
+    }
+    const std::vector<std::string> lines = report_format::lines_of(read_file(dir_ / "VideoLOG.txt"));
+    EXPECT_EQ(lines.size(), 24u);  // two headers of eleven lines, two result lines, in whichever order
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), report_format::is_log_line), 2);
+
+    const std::vector<std::string> record = report_format::lines_of(read_file(dir_ / "VideoLOG.txt.jsonl"));
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.find("\"other_run\":true") != std::string::npos; }),
+        1);
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.find("\"other_run\":false") != std::string::npos; }),
+        1);
 }
 
 TEST_F(EndToEnd, BadParameterShowsHelpAndLeavesNoLog) {
@@ -182,7 +227,7 @@ TEST_P(StandardDescriptors, LeaveTheLogAlone) {
     const DescriptorCase& c = GetParam();
     EXPECT_EQ(run_with("S 1 E 0 C 16", c.redirections), c.code);
     if (c.error != nullptr) {
-        EXPECT_EQ(read_file(dir_ / "stderr.txt"), c.error);
+        EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), c.error);
     }
     const std::string log = read_file(dir_ / "VideoLOG.txt");
     EXPECT_EQ(log.find("COMMAND"), std::string::npos) << "the report went into the log";

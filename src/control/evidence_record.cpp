@@ -89,7 +89,7 @@ std::string interference_json(const std::optional<Interference>& interference) {
 }
 
 std::string system_look_json(const SystemLook& look) {
-    const std::string vm = !look.virtual_machine          ? "null"
+    const std::string vm = !look.virtual_machine           ? "null"
                            : look.virtual_machine->empty() ? "false"
                                                            : json(*look.virtual_machine);
     std::string fields = Fields()
