@@ -33,16 +33,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/draw/adapter.h"
 #include "platform/display/display.h"
+#include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/clock.h"
 #include "seams.h"
 #ifdef PIXTIMER_HAVE_CHAFA
 #include "control/mode_cycle.h"
-#include "platform/draw/screen_mode.h"
 #include "platform/display/terminal_display.h"
-#include "screens/test_screen.h"
+#include "platform/draw/screen_mode.h"
+#include "screens/timing_screen.h"
 #include "timed/timed_tests.h"
 #endif
 

@@ -4,14 +4,14 @@
 #include "control/mode_cycle.h"
 
 #include "control/activity.h"
-#include "platform/draw/graphics.h"
-#include "screens/panels.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/console.h"
+#include "platform/draw/graphics.h"
 #include "platform/draw/screen_mode.h"
-#include "screens/test_screen.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/keyboard.h"
+#include "screens/panels.h"
+#include "screens/timing_screen.h"
 
 void print_report(const ModeInfo& m, const TestResults& results) {
     console_print("\nPixels %d x %d x %d Colors %d bits/pixel\n\n", m.pixels_across, m.pixels_down, m.colours,

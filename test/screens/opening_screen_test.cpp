@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "screens/timing_screen.h"
 #include "screens_fixture.h"
-#include "screens/test_screen.h"
 
 namespace {
 

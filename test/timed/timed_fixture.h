@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "control/mode_cycle.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/exit.h"
-#include "control/mode_cycle.h"
+#include "screens/timing_screen.h"
 #include "seams.h"
-#include "screens/test_screen.h"
 #include "timed/timed_loop.h"
 #include "timed/timed_tests.h"
 

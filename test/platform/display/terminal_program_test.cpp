@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "control/mode_cycle.h"
+#include "platform/display/terminal_display.h"
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
-#include "control/mode_cycle.h"
-#include "screens/panels.h"
 #include "report_format.h"
+#include "screens/panels.h"
+#include "screens/timing_screen.h"
 #include "seams.h"
-#include "platform/display/terminal_display.h"
-#include "screens/test_screen.h"
 #include "timed/timed_tests.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The test screen in all six modes: panel frames, title panel, background,
 // banner stripes, the pattern image, the banner animation and the memory
 // failure path.
-#include "screens/test_screen.h"
+#include "screens/timing_screen.h"
 
 #include <gtest/gtest.h>
 

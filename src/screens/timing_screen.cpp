@@ -1,16 +1,16 @@
 // The test screen built before the tests of every mode cycle: the pattern image,
 // the framed panels, the size captions, the banner animation and its stripes.
-#include "screens/test_screen.h"
+#include "screens/timing_screen.h"
 
 #include <cstdio>
 
 #include "edition.h"
 #include "platform/draw/graphics.h"
-#include "screens/opening_screen.h"
-#include "screens/panels.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/exit.h"
 #include "platform/runtime/image_memory.h"
+#include "screens/opening_screen.h"
+#include "screens/panels.h"
 
 namespace {
 
