@@ -260,7 +260,8 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     const bool known = argc > 1 && std::any_of(commands.begin(), commands.end(),
                                                [&](const CLI::App* command) { return command->get_name() == argv[1]; });
     if (argc > 1 && argv[1][0] != '-' && !known) {
-        err << "unknown command \"" << argv[1] << "\": the commands are list, show, compare, history, export, chart, plan\n"
+        err << "unknown command \"" << argv[1]
+            << "\": the commands are list, show, compare, history, export, chart, plan\n"
             << "Run with --help for more information.\n";
         return exit_usage;
     }

@@ -100,7 +100,8 @@ void read_evidence(const json& test, RecordTest& into) {
         }
     }
     const json& interference = object_of(test, "interference");
-    if (const json* interfered = member(interference, "interfered"); interfered != nullptr && interfered->is_boolean()) {
+    if (const json* interfered = member(interference, "interfered");
+        interfered != nullptr && interfered->is_boolean()) {
         into.interfered = interfered->get<bool>();
     }
     into.lost = number_of(interference, "lost");
