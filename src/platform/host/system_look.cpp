@@ -70,7 +70,7 @@ std::map<int, CpuTimes> per_cpu_times(const std::string& stat) {
     return times;
 }
 
-std::optional<std::string> hypervisor(const std::string& root) {
+std::optional<std::string> hypervisor_of(const std::string& root) {
     const std::optional<std::string> cpuinfo = read_small_file(root, "proc/cpuinfo");
     if (!cpuinfo) return std::nullopt;
     const size_t at = cpuinfo->find("\nflags");
@@ -113,6 +113,8 @@ std::string percent(double share) {
 }
 
 }  // namespace
+
+std::optional<std::string> read_virtual_machine(const std::string& root) { return hypervisor_of(root); }
 
 std::map<int, double> cpu_busy_shares(const std::string& stat_before, const std::string& stat_after) {
     const std::map<int, CpuTimes> before = per_cpu_times(stat_before), after = per_cpu_times(stat_after);
@@ -163,7 +165,7 @@ SystemLook look_at_system(const std::string& root, const SystemSample& sample, c
     if (look.boost == true) {
         look.warnings.push_back("CPU boost is on: the clock speed follows the temperature and the other cores' load.");
     }
-    look.virtual_machine = hypervisor(root);
+    look.virtual_machine = read_virtual_machine(root);
     if (look.virtual_machine && !look.virtual_machine->empty()) {
         look.warnings.push_back("This is a virtual machine (" + *look.virtual_machine +
                                 "): other guests may take its CPUs; each test records the steal time.");

@@ -42,6 +42,11 @@ std::map<int, double> cpu_busy_shares(const std::string& stat_before, const std:
 // The CPUs of a thread_siblings_list ("0,8", "0-1", "3"), or nothing.
 std::optional<std::vector<int>> parse_cpu_list(const std::string& text);
 
+// The hypervisor's name when proc/cpuinfo's flags say the CPU runs under one
+// (from the DMI vendor or sys/hypervisor/type, else "unknown"), "" when they
+// say it does not, nothing when there are no flags to tell.
+std::optional<std::string> read_virtual_machine(const std::string& root);
+
 struct SystemLook {
     std::optional<std::string> lock_path;  // nothing when no lock file could be opened
     bool other_run = false;                // the lock was held by another PIXTIMER
