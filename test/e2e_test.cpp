@@ -1,6 +1,8 @@
 // The real program, run as users run it: short settings, a temporary working
 // directory, no keyboard, headless.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +153,43 @@ TEST_F(EndToEnd, SecondRunAtOnceSeesTheFirstAndBothFinishWhole) {
         std::count_if(record.begin(), record.end(),
                       [](const std::string& line) { return line.find("\"other_run\":false") != std::string::npos; }),
         1);
+}
+
+// The real program on one CPU beside a busy loop that this test pins to the
+// same CPU, starts before the run and stops after it: the thread gets about
+// half of the wall time, and the record marks every test interfered.
+TEST_F(EndToEnd, LoopBesideABusyLoopOnItsCoreIsInterfered) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    size_t cpu = CPU_SETSIZE - 1;
+    while (cpu > 0 && !CPU_ISSET(cpu, &allowed)) --cpu;
+    const pid_t busy = fork();
+    ASSERT_GE(busy, 0);
+    if (busy == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        volatile unsigned long spin = 0;
+        for (;;) spin = static_cast<unsigned long>(spin) + 1;
+    }
+    const std::string command =
+        "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY taskset -c " +
+        std::to_string(cpu) + " '" PIXTIMER_BINARY "' S 1 E 0 R 640 C 16 </dev/null >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    kill(busy, SIGKILL);
+    waitpid(busy, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir_ / "stderr.txt");
+
+    const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
+    EXPECT_EQ(count_of(record, "\"interfered\":true"), 6u) << record;
+    // Each lost share is about a half.
+    for (size_t at = record.find("\"lost\":"); at != std::string::npos; at = record.find("\"lost\":", at + 1)) {
+        const double lost = std::strtod(record.c_str() + at + 7, nullptr);
+        EXPECT_GT(lost, 0.3);
+        EXPECT_LT(lost, 0.7);
+    }
 }
 
 TEST_F(EndToEnd, BadParameterShowsHelpAndLeavesNoLog) {
