@@ -58,5 +58,24 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+
+    std::printf(
+        "\nOne-pass runs judged by history: false verdicts on equal runs (%d comparisons each), and the share"
+        " of 30 %% slowdowns found (%d each):\n\n",
+        trials, trials / 4);
+    std::printf("| earlier runs |");
+    for (const auto& k : kinds) std::printf(" %s |", k.name);
+    std::printf("\n|---|");
+    for (std::size_t i = 0; i < std::size(kinds); ++i) std::printf("---|");
+    std::printf("\n");
+    for (const std::size_t runs : {3u, 4u, 5u, 8u, 10u, 20u}) {
+        std::printf("| %zu |", runs);
+        for (const auto& k : kinds) {
+            const double wrong = results::measure_history_verdicts(k.noise, runs, 0, trials).false_verdicts;
+            const double found = results::measure_history_verdicts(k.noise, runs, 0.3, trials / 4).found;
+            std::printf(" %.1f %%, finds %.0f %% |", wrong * 100, found * 100);
+        }
+        std::printf("\n");
+    }
     return 0;
 }

@@ -143,11 +143,10 @@ Judgement judge(const std::vector<double>& base, const std::vector<double>& othe
         }
         return j;
     }
-    const std::optional<double> variation =
-        history.size() >= min_history_runs ? coefficient_of_variation(history) : std::nullopt;
+    const std::optional<double> variation = history.size() >= min_history_runs ? log_spread(history) : std::nullopt;
     if (!variation) {
         std::size_t p = 1;
-        while (interval_rank(std::max(base.size(), p), std::max(other.size(), p)) == 0) ++p;
+        while (!judged_by_passes(std::max(base.size(), p), std::max(other.size(), p))) ++p;
         j.passes_needed = p;
         j.runs_needed = history.size() < min_history_runs ? min_history_runs - history.size() : 0;
         return j;
@@ -155,11 +154,28 @@ Judgement judge(const std::vector<double>& base, const std::vector<double>& othe
     j.method = Method::history;
     j.variation = *variation;
     j.history_runs = history.size();
-    const double bound = 1 + history_factor * *variation;
+    const double bound = history_band(*variation, history.size());
     j.interval = Interval{j.ratio / bound, j.ratio * bound};
     j.detectable = bound - 1;
     j.verdict = j.ratio > bound ? Verdict::faster : j.ratio * bound < 1 ? Verdict::slower : Verdict::within_noise;
     return j;
+}
+
+bool judged_by_passes(std::size_t n, std::size_t m) { return interval_rank(n, m) > 0; }
+
+double t_quantile(std::size_t df) {
+    // Two-sided 95 %, from the tables; past 30 the usual expansion around the normal quantile.
+    static constexpr double table[] = {0,     12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                                       2.201, 2.179,  2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086, 2.080,
+                                       2.074, 2.069,  2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042};
+    if (df == 0) return std::numeric_limits<double>::infinity();
+    if (df < std::size(table)) return table[df];
+    const double z = normal_quantile_above((1 - verdict_level) / 2), d = static_cast<double>(df);
+    return z + (z * z * z + z) / (4 * d) + (5 * std::pow(z, 5) + 16 * z * z * z + 3 * z) / (96 * d * d);
+}
+
+double history_band(double spread, std::size_t runs) {
+    return std::exp(t_quantile(runs - 1) * std::numbers::sqrt2 * spread);
 }
 
 std::size_t passes_for_precision(double spread, double precision) {

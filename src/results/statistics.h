@@ -12,7 +12,6 @@ namespace results {
 inline constexpr double verdict_level = 0.95;       // of every interval: at most 5 % false verdicts on equal runs
 inline constexpr std::size_t min_passes = 4;        // on each side: the fewest that reach verdict_level
 inline constexpr std::size_t min_history_runs = 3;  // earlier runs, to judge by their spread
-inline constexpr double history_factor = 3.0;       // coefficients of variation a change must exceed
 inline constexpr double default_detectable_warning = 0.10;  // a comparison blind to smaller changes is said
 
 double median(std::vector<double> values);
@@ -39,6 +38,16 @@ std::optional<double> coefficient_of_variation(const std::vector<double>& values
 // Standard deviation of the logarithms of two or more positive values: the spread of the rates as a factor.
 std::optional<double> log_spread(const std::vector<double>& values);
 
+// True when n passes against m reach verdict_level by themselves (interval_rank above 0).
+bool judged_by_passes(std::size_t n, std::size_t m);
+
+// The two-sided quantile of Student's t distribution with df degrees of freedom at verdict_level (4.303 for 2).
+double t_quantile(std::size_t df);
+
+// The band a ratio must leave for a verdict by history, as a factor: exp(t x sqrt 2 x spread), the 95 % prediction
+// interval of the ratio of two runs, spread the log spread of `runs` earlier runs' medians.
+double history_band(double spread, std::size_t runs);
+
 enum class Verdict { faster, slower, within_noise, cannot_judge };
 enum class Method { passes, history, none };
 
@@ -51,7 +60,7 @@ struct Judgement {
     std::optional<Interval> interval;
     // The smallest change the method could have told from noise at the spread it saw, as a share (0.12: 12 %).
     std::optional<double> detectable;
-    double variation = 0;          // Method::history: coefficient of variation of the earlier runs
+    double variation = 0;          // Method::history: log spread of the earlier runs' medians
     std::size_t history_runs = 0;  // Method::history: how many
     // cannot_judge with a ratio: what would make it judgeable.
     std::size_t passes_needed = 0;  // P on each side for a verdict by the passes

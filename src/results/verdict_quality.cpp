@@ -41,6 +41,27 @@ Quality measure_verdicts(const Noise& noise, std::size_t passes, double change, 
     return q;
 }
 
+Quality measure_history_verdicts(const Noise& noise, std::size_t runs, double change, int trials, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<double> history(runs), detectable;
+    int wrong = 0, found = 0;
+    for (int t = 0; t < trials; ++t) {
+        for (double& v : history) v = rate(noise, random);
+        const std::vector<double> base = {rate(noise, random)};
+        const std::vector<double> equal = {rate(noise, random)};
+        const std::vector<double> changed = {rate(noise, random) * (1 - change)};
+        const Judgement same = judge(base, equal, history);
+        if (same.verdict == Verdict::faster || same.verdict == Verdict::slower) ++wrong;
+        if (same.detectable) detectable.push_back(*same.detectable);
+        if (judge(base, changed, history).verdict == Verdict::slower) ++found;
+    }
+    Quality q;
+    q.false_verdicts = static_cast<double>(wrong) / trials;
+    q.found = static_cast<double>(found) / trials;
+    q.detectable = median(detectable);
+    return q;
+}
+
 double change_found(const Noise& noise, std::size_t passes, double share, int trials, std::uint64_t seed) {
     for (int percent = 1; percent <= 90; ++percent) {
         if (measure_verdicts(noise, passes, percent / 100.0, trials, seed).found >= share) return percent / 100.0;

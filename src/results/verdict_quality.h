@@ -24,6 +24,11 @@ struct Quality {
 // arguments give the same figures.
 Quality measure_verdicts(const Noise& noise, std::size_t passes, double change, int trials, std::uint64_t seed = 1);
 
+// The same for one-pass runs judged by history: `runs` earlier one-pass runs, the base and the judged run all drawn
+// from the noise.
+Quality measure_history_verdicts(const Noise& noise, std::size_t runs, double change, int trials,
+                                 std::uint64_t seed = 1);
+
 // The smallest change of a grid (1 % steps to 90 %) that at least `share` of the comparisons find, or 0 when none.
 double change_found(const Noise& noise, std::size_t passes, double share, int trials, std::uint64_t seed = 1);
 

@@ -64,13 +64,16 @@ TEST(Statistics, JudgementsSayHowFarTheyReach) {
     EXPECT_GT(*j.detectable, 0.003);
     EXPECT_LT(*j.detectable, 0.015);
 
-    // By history: the band of three coefficients of variation around the ratio.
+    // By history: the prediction band of two runs from three earlier ones spread by 2.000 % in logarithms,
+    // exp(4.303 x sqrt 2 x 0.02) = 1.1294, around the ratio.
     const Judgement h = results::judge({100}, {102}, {100, 102, 98});
     EXPECT_EQ(h.method, Method::history);
+    EXPECT_EQ(h.verdict, Verdict::within_noise);
     ASSERT_TRUE(h.interval && h.detectable);
-    EXPECT_NEAR(*h.detectable, 0.06, 1e-12);
-    EXPECT_NEAR(h.interval->low, 1.02 / 1.06, 1e-12);
-    EXPECT_NEAR(h.interval->high, 1.02 * 1.06, 1e-12);
+    EXPECT_NEAR(*h.detectable, 0.1294, 2e-4);
+    EXPECT_NEAR(h.interval->low, 1.02 / (1 + *h.detectable), 1e-12);
+    EXPECT_NEAR(h.interval->high, 1.02 * (1 + *h.detectable), 1e-12);
+    EXPECT_EQ(results::judge({100}, {114}, {100, 102, 98}).verdict, Verdict::faster);
 
     // Cannot judge: what would make it judgeable.
     const struct {
@@ -100,6 +103,16 @@ TEST(VerdictQuality, FalseVerdictsStayAtTheLevel) {
             const results::Quality q = results::measure_verdicts(noise, passes, 0.0, 10000);
             EXPECT_LE(q.false_verdicts, 0.0565) << noise.spread << " " << noise.dip_share << " P " << passes;
         }
+    }
+}
+
+// One-pass runs judged by the spread of earlier runs hold the level on normal noise, from three earlier runs on.
+// (Dips in single passes are another matter: the README's table says how far.)
+TEST(VerdictQuality, HistoryHoldsTheLevelOnNormalNoise) {
+    for (const std::size_t runs : {3u, 5u, 10u}) {
+        const results::Quality q = results::measure_history_verdicts({0.05, 0}, runs, 0.0, 10000);
+        EXPECT_LE(q.false_verdicts, 0.0565) << runs << " earlier runs";
+        EXPECT_GT(q.false_verdicts, 0.035) << "a band far wider than the level asks";
     }
 }
 
