@@ -10,24 +10,24 @@
 #include <new>
 
 #include "control/activity.h"
-#include "platform/display/display.h"
-#include "platform/draw/graphics.h"
+#include "control/console_report.h"
 #include "control/mode_cycle.h"
 #include "control/parameters.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
 #include "control/run_settings.h"
 #include "control/system_check.h"
+#include "platform/display/display.h"
+#include "platform/display/status.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/calendar.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
-#include "platform/runtime/calendar.h"
-#include "platform/display/status.h"
 
 namespace {
 
 struct Resolution {
-    const int32_t RunSettings::*selected;
     int32_t width;
     int16_t mode16;
     int16_t mode256;
@@ -36,26 +36,24 @@ struct Resolution {
 };
 
 constexpr Resolution resolutions[] = {
-    {&RunSettings::res640, 640, mode_640x480x16, mode_640x480x256, "Can't set graphics mode 1",
-     "Can't set graphics mode 2"},
-    {&RunSettings::res800, 800, mode_800x600x16, mode_800x600x256, "Can't set graphics mode 3",
-     "Can't set graphics mode 4"},
-    {&RunSettings::res1024, 1024, mode_1024x768x16, mode_1024x768x256, "Can't set graphics mode 5",
-     "Can't set graphics mode 6"},
+    {640, mode_640x480x16, mode_640x480x256, "Can't set graphics mode 1", "Can't set graphics mode 2"},
+    {800, mode_800x600x16, mode_800x600x256, "Can't set graphics mode 3", "Can't set graphics mode 4"},
+    {1024, mode_1024x768x16, mode_1024x768x256, "Can't set graphics mode 5", "Can't set graphics mode 6"},
 };
 
 class Driver {
 public:
-    Driver(const RunSettings& settings, RunRecord& record) : settings_(settings) {
-        progress_.record = &record;
+    Driver(const RunSettings& settings, RunRecord& record)
+        : settings_(settings), reporters_{&log_, &console_, &record} {
+        progress_.reporters = reporters_;
         progress_.passes = settings.passes;
     }
 
     void run_mode_sequence() {
         for (const Resolution& r : resolutions) {
-            if (settings_.*r.selected != 1) continue;
-            if (settings_.colours16 == 16) run_passes(r, r.mode16, r.fail16, false);
-            if (settings_.colours256 == 256) run_passes(r, r.mode256, r.fail256, true);
+            if (!settings_.runs_resolution(r.width)) continue;
+            if (settings_.runs_colours(16)) run_passes(r, r.mode16, r.fail16, false);
+            if (settings_.runs_colours(256)) run_passes(r, r.mode256, r.fail256, true);
         }
     }
 
@@ -77,6 +75,11 @@ private:
     }
 
     const RunSettings& settings_;
+    // A finished mode's reporters, in order: the line on disk first, then
+    // the report on the console, then the record, which follows the log line.
+    LogReporter log_;
+    ConsoleReporter console_;
+    ModeReporter* reporters_[3];
     RunProgress progress_;
 };
 

@@ -1,112 +1,81 @@
-// The evidence as JSON text for the run record.
+// The evidence as objects of the run record.
 #include "control/evidence_record.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <vector>
-
-#include "control/run_record.h"
+#include <optional>
 
 namespace {
 
-std::string json(double v) {
-    if (!std::isfinite(v)) return "null";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-std::string json(int64_t v) { return std::to_string(v); }
-std::string json(int v) { return std::to_string(v); }
-std::string json(bool v) { return v ? "true" : "false"; }
-std::string json(const std::string& v) { return RunRecord::json_string(v); }
+using Leaf = nlohmann::ordered_json;
 
 template <class T>
-std::string json(const std::vector<T>& values);
-
-template <class T>
-std::string json(const std::optional<T>& v) {
-    return v ? json(*v) : std::string("null");
+Leaf or_null(const std::optional<T>& value) {
+    return value ? Leaf(*value) : Leaf(nullptr);
 }
 
-template <class T>
-std::string json(const std::vector<T>& values) {
-    std::string out = "[";
-    for (size_t i = 0; i < values.size(); ++i) out += (i > 0 ? "," : "") + json(values[i]);
-    return out + "]";
-}
-
-// {"name":value,...} from pairs of names and JSON texts.
-class Fields {
-public:
-    template <class T>
-    Fields& add(const char* name, const T& value) {
-        text_ += text_.size() > 1 ? ",\"" : "\"";
-        text_ += name;
-        text_ += "\":";
-        text_ += json(value);
-        return *this;
-    }
-    std::string done() { return text_ + "}"; }
-
-private:
-    std::string text_ = "{";
-};
+Leaf or_null(const std::optional<std::string>& value) { return value ? Leaf(record_text(*value)) : Leaf(nullptr); }
 
 }  // namespace
 
-std::string slices_json(const TestSlices& slices, double pixels_per_batch) {
-    std::string out = "[";
+void add_evidence(RecordObject& test, const TestResult& result) {
+    const TestSlices& slices = result.evidence.slices;
+    RecordObject list = RecordObject::array();
     for (int32_t i = 0; i < slices.count; ++i) {
         const Slice& s = slices.slices[static_cast<size_t>(i)];
-        if (i > 0) out += ',';
-        out += Fields()
-                   .add("stretch", int64_t{s.stretch})
-                   .add("ns", s.end_ns - s.start_ns)
-                   .add("batches", s.batches)
-                   .add("pixels", static_cast<double>(s.batches) * pixels_per_batch)
-                   .done();
+        RecordObject slice;
+        slice["stretch"] = s.stretch;
+        slice["ns"] = s.end_ns - s.start_ns;
+        slice["batches"] = s.batches;
+        slice["pixels"] = static_cast<double>(s.batches) * result.pixels_per_batch;
+        list.push_back(std::move(slice));
     }
-    return out + "]";
+    test.set("slices", std::move(list));
+
+    if (!result.evidence.interference) {
+        test["interference"] = nullptr;
+        return;
+    }
+    const Interference& i = *result.evidence.interference;
+    RecordObject interference;
+    interference["wall_seconds"] = i.wall_seconds;
+    interference["cpu_seconds"] = or_null(i.cpu_seconds);
+    interference["cpu_share"] = or_null(i.cpu_share);
+    interference["lost"] = or_null(i.lost);
+    interference["interfered"] = i.cpu_share ? Leaf(i.interfered) : Leaf(nullptr);
+    interference["involuntary_switches"] = or_null(i.involuntary_switches);
+    interference["migrations"] = or_null(i.migrations);
+    interference["steal_share"] = or_null(i.steal_share);
+    interference["pressure_share"] = or_null(i.pressure_share);
+    interference["load_start"] = or_null(i.load_start);
+    interference["load_end"] = or_null(i.load_end);
+    test.set("interference", std::move(interference));
 }
 
-std::string interference_json(const std::optional<Interference>& interference) {
-    if (!interference) return "null";
-    const Interference& i = *interference;
-    return Fields()
-        .add("wall_seconds", i.wall_seconds)
-        .add("cpu_seconds", i.cpu_seconds)
-        .add("cpu_share", i.cpu_share)
-        .add("lost", i.lost)
-        .add("interfered", i.cpu_share ? std::optional<bool>(i.interfered) : std::nullopt)
-        .add("involuntary_switches", i.involuntary_switches)
-        .add("migrations", i.migrations)
-        .add("steal_share", i.steal_share)
-        .add("pressure_share", i.pressure_share)
-        .add("load_start", i.load_start)
-        .add("load_end", i.load_end)
-        .done();
-}
-
-std::string system_look_json(const SystemLook& look) {
-    const std::string vm = !look.virtual_machine           ? "null"
-                           : look.virtual_machine->empty() ? "false"
-                                                           : json(*look.virtual_machine);
-    std::string fields = Fields()
-                             .add("other_run", look.lock_path ? std::optional<bool>(look.other_run) : std::nullopt)
-                             .add("lock", look.lock_path)
-                             .add("governor", look.governor)
-                             .add("boost", look.boost)
-                             .done();
-    fields.pop_back();  // the virtual machine is false, a name or null
-    fields += ",\"virtual_machine\":" + vm + ",";
-    std::string rest = Fields()
-                           .add("cpu", look.cpu)
-                           .add("smt_siblings", look.siblings)
-                           .add("sibling_busy", look.sibling_busy)
-                           .add("load_average", look.load_average)
-                           .add("cores", look.cores)
-                           .add("warnings", look.warnings)
-                           .done();
-    return fields + rest.substr(1);
+// The leaves first: an object grows by copying its fields, and a copy that
+// fails part way leaves copies of objects to be destroyed, which allocates; with
+// the leaves first it never grows past one.
+RecordObject system_look_object(const SystemLook& look) {
+    RecordObject object;
+    object["other_run"] = look.lock_path ? Leaf(look.other_run) : Leaf(nullptr);
+    object["lock"] = or_null(look.lock_path);
+    object["governor"] = or_null(look.governor);
+    object["boost"] = or_null(look.boost);
+    object["virtual_machine"] = !look.virtual_machine          ? Leaf(nullptr)
+                                : look.virtual_machine->empty() ? Leaf(false)
+                                                                : Leaf(record_text(*look.virtual_machine));
+    object["cpu"] = or_null(look.cpu);
+    object["sibling_busy"] = or_null(look.sibling_busy);
+    object["load_average"] = or_null(look.load_average);
+    object["cores"] = look.cores;
+    if (look.siblings) {
+        RecordObject siblings = RecordObject::array();
+        for (const int cpu : *look.siblings) siblings.push_back(Leaf(cpu));
+        object.set("smt_siblings", std::move(siblings));
+    } else {
+        object["smt_siblings"] = nullptr;
+    }
+    RecordObject warnings = RecordObject::array();
+    for (const std::string& warning : look.warnings) warnings.push_back(Leaf(record_text(warning)));
+    object.set("warnings", std::move(warnings));
+    return object;
 }

@@ -4,24 +4,12 @@
 #include "control/mode_cycle.h"
 
 #include "control/activity.h"
-#include "control/results_log.h"
-#include "control/run_record.h"
 #include "platform/draw/graphics.h"
 #include "platform/draw/screen_mode.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/keyboard.h"
 #include "screens/panels.h"
 #include "screens/timing_screen.h"
-
-void print_report(const ModeInfo& m, const TestResults& results) {
-    console_print("\nPixels %d x %d x %d Colors %d bits/pixel\n\n", m.pixels_across, m.pixels_down, m.colours,
-                  m.bits_per_pixel);
-    for (int i = 0; i < test_count; ++i) {
-        const TestResult& r = results[static_cast<size_t>(i)];
-        console_print("%-15s%8.3f seconds %8.3fM pixels/second \n", timed_tests[i].report_label, r.seconds,
-                      r.mpixels_per_second);
-    }
-}
 
 TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, const ModePresets& presets) {
     TimedCycle cycle;
@@ -64,14 +52,8 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
     select_mode(mode_text_startup);
     set_text_size(static_cast<int16_t>(mode.text_height), static_cast<int16_t>(mode.text_width));
 
-    // The report comes first, so that it is on the console even when the
-    // log line cannot be written.
     const Activity activity("writing the results log");
-    const bool logged = write_log_line(mode, cycle.results);
-    print_report(mode.info, cycle.results);
-    if (!logged) fail_results_log();
-    if (progress.record != nullptr)
-        progress.record->write_mode(mode, progress.pass, progress.passes, cycle.results, log_line(mode, cycle.results));
+    report_mode(progress.reporters, {mode, progress.pass, progress.passes, cycle.results});
 
     if (settings.ending_delay < 0) {
         console_print("\nPress any key (Pause for key input mode only)\n");

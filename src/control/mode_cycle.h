@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
+#include "control/mode_report.h"
 #include "control/run_settings.h"
 #include "timed/timed_tests.h"
 
@@ -15,14 +17,12 @@ struct ModePresets {
     bool colours256 = false;
 };
 
-class RunRecord;
-
 // What lasts from one cycle of a run to the next, and where the cycle stands.
 struct RunProgress {
     bool opening_shown = false;  // the opening screen comes before the first test screen only
     int32_t pass = 1;            // of this mode, from 1
     int32_t passes = 1;
-    RunRecord* record = nullptr;  // the run record, when there is one
+    std::span<ModeReporter* const> reporters;  // handed each finished mode, in order
 };
 
 // The cycle the timed tests of this mode run in: the panel interiors of the
@@ -30,8 +30,5 @@ struct RunProgress {
 TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, const ModePresets& presets);
 
 // Precondition: the mode was just set with select_mode. Returns in the
-// start-up text mode, the mode's line logged and its report printed.
+// start-up text mode, the mode handed to the reporters.
 void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, RunProgress& progress);
-
-// The console report of a finished mode.
-void print_report(const ModeInfo& mode, const TestResults& results);

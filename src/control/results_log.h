@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "control/mode_report.h"
 #include "platform/draw/screen_mode.h"
 #include "timed/timed_tests.h"
 
@@ -34,6 +35,14 @@ void close_results_log();
 // Closes the log without checking, on the way out of a run that is ending
 // anyway (a fatal stop). Nothing happens when it is not open.
 void abandon_results_log();
+
+// The mode's line in the log, in one write; a line that could not be
+// written ends the run with the file's name and the reason.
+class LogReporter : public ModeReporter {
+public:
+    bool report_mode(const ModeReport& report) override { return write_log_line(report.mode, report.results); }
+    [[noreturn]] void end_run() override { fail_results_log(); }
+};
 
 // The log's text as written: every "\n" as CR LF.
 std::string log_text(const std::string& text);

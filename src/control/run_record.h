@@ -6,16 +6,17 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "control/append_file.h"
-
+#include "control/mode_report.h"
 #include "control/run_settings.h"
 #include "platform/draw/screen_mode.h"
 #include "platform/host/system_look.h"
 #include "timed/timed_tests.h"
 
-class RunRecord {
+class RunRecord : public ModeReporter {
 public:
     // Opens <log name>.jsonl beside the log; on failure says so on the
     // console and stays closed.
@@ -28,11 +29,11 @@ public:
 
     // The look at the system before the run, for the run's object (null
     // when never set).
-    void set_system_look(const SystemLook& look);
+    void set_system_look(const SystemLook& look) { system_ = look; }
 
-    // One mode and pass, after its log line.
-    void write_mode(const ScreenMode& mode, int32_t pass, int32_t passes, const TestResults& results,
-                    const std::string& log_line);
+    // One mode and pass, after its log line. A record that cannot be
+    // written never ends the run.
+    bool report_mode(const ModeReport& report) override;
 
     // How the run ended: complete (code 0 and no reason), stopped (a signal,
     // the window), or failed with the reason the console gave.
@@ -41,15 +42,16 @@ public:
     void close();
 
     // The text of a JSON string: quotes, backslashes and control bytes
-    // escaped; bytes that are not UTF-8 as \u00XX.
+    // escaped; a byte that is not part of UTF-8 stands for the character of
+    // its value (\xff as U+00FF).
     static std::string json_string(const std::string& text);
 
 private:
-    void write(std::string object);
+    void write(const std::string& object);
 
     AppendFile file_;
     std::string run_id_;
-    std::string system_ = "null";  // the system look's JSON
+    std::optional<SystemLook> system_;
     int modes_done_ = 0;
     bool said_ = false;  // the console was told of a failure once
 };

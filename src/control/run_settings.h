@@ -14,4 +14,13 @@ struct RunSettings {
     int32_t colours256 = 256;  // the 256-colour modes run when this is 256
     int32_t ending_delay = 5;  // 0: no waits; > 0: pause seconds; < 0: key waits
     char log_name[80] = "VideoLOG.txt";
+
+    // The switches read as flags. The command line counts res640 down when
+    // another resolution is named, so only 1 runs it.
+    bool runs_resolution(int32_t width) const {
+        return (width == 640 && res640 == 1) || (width == 800 && res800 == 1) || (width == 1024 && res1024 == 1);
+    }
+    bool runs_colours(int32_t colours) const {
+        return (colours == 16 && colours16 == 16) || (colours == 256 && colours256 == 256);
+    }
 };

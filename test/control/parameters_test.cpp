@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
 #include "control/parameters.h"
 #include "control/run_settings.h"
+#include "control_fixture.h"
 #include "seams.h"
 
 namespace {
@@ -209,6 +209,34 @@ TEST_F(HelpScreenTest, PrintsTheTwentyLinesWaitsForAKeyAndEndsWithZero) {
               "\n"
               " Press any key to end\n");
     EXPECT_EQ(seams::keys_read(), 1);
+}
+
+// The switches as the rest of the program reads them: a resolution runs only
+// when its switch is exactly 1 (the count-down of R 640 leaves 2 or 0 when it
+// is not done), a depth when its switch names it.
+TEST(RunSettingsFlags, OnlyTheExactSwitchValueRuns) {
+    const struct {
+        int32_t res640, res800, res1024, colours16, colours256;
+        bool runs640, runs800, runs1024, runs16, runs256;
+    } switches[] = {
+        {1, 0, 0, 16, 256, true, false, false, true, true},  // the defaults
+        {2, 1, 0, 16, 0, false, true, false, true, false},   // R 640 before its count-down
+        {0, 1, 1, 0, 256, false, true, true, false, true},
+        {-1, 2, 1, 15, 255, false, false, true, false, false},
+    };
+    for (const auto& c : switches) {
+        RunSettings s;
+        s.res640 = c.res640, s.res800 = c.res800, s.res1024 = c.res1024;
+        s.colours16 = c.colours16, s.colours256 = c.colours256;
+        SCOPED_TRACE(testing::Message() << "R " << c.res640 << ' ' << c.res800 << ' ' << c.res1024 << " C "
+                                        << c.colours16 << ' ' << c.colours256);
+        EXPECT_EQ(s.runs_resolution(640), c.runs640);
+        EXPECT_EQ(s.runs_resolution(800), c.runs800);
+        EXPECT_EQ(s.runs_resolution(1024), c.runs1024);
+        EXPECT_FALSE(s.runs_resolution(700));
+        EXPECT_EQ(s.runs_colours(16), c.runs16);
+        EXPECT_EQ(s.runs_colours(256), c.runs256);
+    }
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "control_fixture.h"
+#include "control/console_report.h"
 #include "control/mode_cycle.h"
-#include "report_format.h"
 #include "control/results_log.h"
+#include "control_fixture.h"
+#include "report_format.h"
 #include "seams.h"
 
 namespace {
@@ -221,12 +222,11 @@ TEST_F(ResultsLogTest, ConcurrentRunsTearNothing) {
 // The six tests in their table's order give the report's six lines and the
 // log's six rate columns.
 TEST_F(ResultsLogTest, TheTestTableGivesTheReportLinesAndLogColumnsInOrder) {
-    ModeInfo info{};
-    info.pixels_across = 640;
-    info.pixels_down = 480;
-    info.colours = 16;
-    info.bits_per_pixel = 4;
-    print_report(info, results_);
+    mode_.info.pixels_across = 640;
+    mode_.info.pixels_down = 480;
+    mode_.info.colours = 16;
+    mode_.info.bits_per_pixel = 4;
+    ConsoleReporter().report_mode({mode_, 1, 1, results_});
     EXPECT_EQ(console(),
               "\nPixels 640 x 480 x 16 Colors 4 bits/pixel\n\n"
               "Putimage         10.000 seconds   12.500M pixels/second \n"
