@@ -11,19 +11,31 @@
 #include "screens/panels.h"
 #include "screens/timing_screen.h"
 
+namespace {
+
+// Where each test draws: the index in the layout's panels of the panel its
+// row names. A row that names no panel of the layout does not compile.
+constexpr std::array<size_t, test_count> panel_of_test = [] {
+    std::array<size_t, test_count> index{};
+    for (int i = 0; i < test_count; ++i) index[static_cast<size_t>(i)] = panel_index(timed_tests[i].panel);
+    return index;
+}();
+
+}  // namespace
+
 TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, const ModePresets& presets) {
     TimedCycle cycle;
     cycle.mode = mode;
     cycle.ending_delay = settings.ending_delay;
-    const TestScreenPanels panels = test_screen_panels(mode);
-    cycle.putimage = panels.interior(panels.putimage);
-    cycle.ellipse_grid = panels.ellipse_grid();
-    cycle.rectfill = panels.interior(panels.rectfill);
-    cycle.setpixel = panels.interior(panels.setpixel);
-    cycle.lineto = panels.interior(panels.lineto);
-    cycle.banner = panels.interior(panels.banner);
-    cycle.ellipse_cell = panels.ellipse_cell;
-    cycle.ellipse_columns = panels.ellipse_columns;
+    const TestScreenPanels layout = test_screen_panels(mode);
+    for (int i = 0; i < test_count; ++i) {
+        const size_t test = static_cast<size_t>(i);
+        cycle.panels[test] = layout.panels[panel_of_test[test]].inside;
+    }
+    cycle.banner = layout.panel("banner").inside;
+    cycle.ellipse_cell = layout.ellipse_cell;
+    cycle.ellipse_columns = layout.ellipse_columns;
+    cycle.caption_offset = layout.caption_offset;
     cycle.batches = presets.batches;
     cycle.colours256 = presets.colours256;
     cycle.run_seconds = settings.run_seconds;
@@ -39,9 +51,9 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
     }
     progress.opening_shown = true;
 
-    for (const TimedTest& test : timed_tests) {
-        const Activity activity("running the", test.name);
-        test.run(cycle);
+    for (int i = 0; i < test_count; ++i) {
+        const Activity activity("running the", timed_tests[i].name);
+        run_timed_test(cycle, static_cast<TestIndex>(i));
     }
     {
         const Activity activity("showing the end of pass");

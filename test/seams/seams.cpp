@@ -3,23 +3,20 @@
 #include "seams.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
-#include "platform/draw/adapter.h"
 #include "platform/display/display.h"
-#include "platform/draw/graphics.h"
-#include "platform/draw/adapter.h"
-#include "platform/runtime/random.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/random.h"
-#include "platform/runtime/image_memory.h"
-#include "platform/draw/spans.h"
 #include "platform/display/status.h"
+#include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
+#include "platform/draw/spans.h"
 #include "platform/host/thread_clock.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/image_memory.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/random.h"
 
 namespace seams {
 
@@ -133,10 +130,23 @@ const std::vector<ModeCall>& mode_calls() { return state.mode_calls; }
 const uint8_t* framebuffer() { return gfx::current_mode() ? gfx::state.pixels : nullptr; }
 int screen_width() { return gfx::current_mode() ? gfx::state.width : 0; }
 int screen_height() { return gfx::current_mode() ? gfx::state.height : 0; }
+int screen_pitch() { return gfx::pitch(); }
+
+std::vector<uint8_t> screen_pixels() {
+    std::vector<uint8_t> packed;
+    if (!gfx::current_mode()) return packed;
+    const auto w = static_cast<size_t>(gfx::state.width);
+    packed.reserve(w * static_cast<size_t>(gfx::state.height));
+    for (int y = 0; y < gfx::state.height; ++y) {
+        const uint8_t* row = gfx::state.pixels + static_cast<ptrdiff_t>(y) * gfx::state.pitch;
+        packed.insert(packed.end(), row, row + w);
+    }
+    return packed;
+}
 
 uint8_t pixel(int x, int y) {
     if (!gfx::current_mode() || x < 0 || y < 0 || x >= gfx::state.width || y >= gfx::state.height) return 0xFF;
-    return gfx::state.pixels[y * gfx::state.width + x];
+    return gfx::state.pixels[y * gfx::state.pitch + x];
 }
 
 std::unique_ptr<Display> use_display(std::unique_ptr<Display> display) { return replace_display(std::move(display)); }

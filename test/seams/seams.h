@@ -101,10 +101,15 @@ struct Calls {
 };
 Calls& calls();
 
-// The screen of the current graphics mode (null in text mode).
+// The screen of the current graphics mode (null in text mode): rows of
+// screen_width() pixels, screen_pitch() bytes apart.
 const uint8_t* framebuffer();
 int screen_width();
 int screen_height();
+int screen_pitch();
+// The screen's rows packed (width bytes apart), as an image's rows are; empty
+// in text mode.
+std::vector<uint8_t> screen_pixels();
 uint8_t pixel(int x, int y);  // physical coordinates; 0xFF outside the screen
 
 // Tests and benchmarks: this display is the one in use until the next

@@ -10,6 +10,8 @@
 
 namespace {
 
+const TestIndex test_rectfill = timed_test("rectfill");
+
 class Evidence : public ::testing::Test {
 protected:
     void SetUp() override { seams::reset(); }

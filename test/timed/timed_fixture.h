@@ -15,6 +15,7 @@
 #include "seams.h"
 #include "timed/timed_loop.h"
 #include "timed/timed_tests.h"
+#include "trace_names.h"
 
 namespace timed_fixture {
 
@@ -48,9 +49,10 @@ inline TimedCycle enter_mode(int16_t mode, int32_t ending_delay = 0) {
     return cycle;
 }
 
-// The tests in running order up to, not including, `test`.
+// The tests in running order up to, not including, `test`, as the mode
+// cycle runs them.
 inline void run_tests_before(TimedCycle& cycle, TestIndex test) {
-    for (int i = 0; i < test; ++i) timed_tests[i].run(cycle);
+    for (int i = 0; i < test; ++i) run_timed_test(cycle, static_cast<TestIndex>(i));
 }
 
 // The rows [top, bottom] of columns [left, right] of the screen.

@@ -8,7 +8,7 @@ public:
     const char* name() const override { return "headless"; }
     bool show(int, int, const char*) override { return true; }
     void hide() override {}
-    void present(const uint8_t*, int, int, const uint32_t*) override {}
+    void present(const uint8_t*, int, int, int, const uint32_t*) override {}
     bool next_key(int*) override { return false; }
     bool close_requested() override { return false; }
 };

@@ -278,13 +278,13 @@ public:
         status_ = status;
     }
 
-    void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) override {
+    void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) override {
         if (!shown_.load(std::memory_order_relaxed) || width <= 0 || height <= 0) return;
         const auto now = steady::now();
         if (now - last_copy_ < picture_interval) return;
         last_copy_ = now;
         // Copy outside the lock; the lock only swaps buffers.
-        back_.take(pixels, width, height, palette);
+        back_.take(pixels, width, height, pitch, palette);
         {
             std::lock_guard lock(mutex_);
             std::swap(back_, pending_);

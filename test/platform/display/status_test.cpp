@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/status.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/clock.h"
 #include "seams.h"
-#include "platform/display/status.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ public:
     bool show(int, int, const char*) override { return true; }
     void hide() override {}
     void set_status(const DisplayStatus& s) override { log_->calls.push_back("status " + status_line(s)); }
-    void present(const uint8_t*, int width, int height, const uint32_t*) override {
+    void present(const uint8_t*, int width, int height, int, const uint32_t*) override {
         log_->calls.push_back("present " + std::to_string(width) + "x" + std::to_string(height));
     }
     bool next_key(int*) override { return false; }

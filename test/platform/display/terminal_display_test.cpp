@@ -292,7 +292,7 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
 
     const size_t before_picture = shown.size();
     display->set_status(ellipse_status());
-    display->present(screen.pixels.data(), 640, 480, screen.palette);
+    display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
     const std::string line = "640 x 480 x 16  pass 1/1  Ellipse  3.2 / 10 s";
     // 100 x 30: 29 rows of 77 columns from column 11, the status line on row 30.
     ASSERT_NE(pty.wait_for("\x1b[30;1H\x1b[0m" + line + "\x1b[K", before_picture), std::string::npos) << pty.out();
@@ -311,7 +311,7 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
         << pty.out().substr(before_resize);
     std::string small = pty.out().substr(before_resize);
     EXPECT_NE(small.find("\x1b[2J"), std::string::npos) << "a new size draws the screen again from clear";
-    display->present(screen.pixels.data(), 640, 480, screen.palette);
+    display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
     std::this_thread::sleep_for(300ms);
     small = pty.out().substr(before_resize);
     EXPECT_EQ(small.find("\xe2\x96"), std::string::npos) << "block symbols on a terminal too small for them";
@@ -322,7 +322,7 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
     std::this_thread::sleep_for(100ms);
     const std::string all = pty.out();
     EXPECT_EQ(all.substr(all.size() - leave.size()), leave) << "written after the alternate screen was left";
-    display->present(screen.pixels.data(), 640, 480, screen.palette);
+    display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(pty.out(), all) << "written to the terminal after hide";
 }
@@ -359,7 +359,7 @@ TEST(TerminalDisplay, PixelGraphicsNeedTheCellsSizeInPixels) {
         Screen screen;
         ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
         display->set_status(ellipse_status());
-        display->present(screen.pixels.data(), 640, 480, screen.palette);
+        display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
         const size_t status = pty.wait_for("Ellipse  3.2 / 10 s");
         ASSERT_NE(status, std::string::npos) << pty.out();
         EXPECT_NE(pty.out().substr(0, status).find(std::string("\x1b[1;12H") + c.picture), std::string::npos)

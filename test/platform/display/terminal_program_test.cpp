@@ -285,26 +285,21 @@ ExpectedScreen expected_key_wait_screen() {
     const ScreenMode mode = capture_screen_mode();
     TimedCycle cycle = timed_cycle(mode, settings, {batch_presets(640), false});
     cycle.pattern = build_test_screen(mode, settings.ending_delay, false);
-    const std::vector<uint8_t> built(seams::framebuffer(), seams::framebuffer() + 640 * 480);
+    const std::vector<uint8_t> built = seams::screen_pixels();
     for (const TimedTest& test : timed_tests) test.run(cycle);
     seams::on_wait([&](const seams::Wait& wait) {
-        if (wait.kind == seams::Wait::key && expected.pixels.empty())
-            expected.pixels.assign(seams::framebuffer(), seams::framebuffer() + 640 * 480);
+        if (wait.kind == seams::Wait::key && expected.pixels.empty()) expected.pixels = seams::screen_pixels();
     });
     show_end_of_pass(cycle);
     expected.palette.assign(gfx::palette(), gfx::palette() + 256);
 
     const TestScreenPanels panels = test_screen_panels(mode);
     expected.fixed.assign(640 * 480, false);
-    const struct {
-        Rect outer;
-        int32_t inset;  // what the tests draw in; 0: nothing
-    } parts[] = {
-        {panels.title, 0},   {panels.putimage, 14}, {panels.setpixel, 14}, {panels.rectfill, 14},
-        {panels.lineto, 14}, {panels.ellipse, 12},  {panels.banner, 14},
-    };
-    for (const auto& part : parts) {
-        const Rect inner = part.inset > 0 ? part.outer.inset(part.inset) : Rect{1, 1, 0, 0};
+    // The outer rectangles, and what the tests draw in (nothing in the title).
+    std::vector<Panel> parts{{"title", panels.title, Rect{1, 1, 0, 0}}};
+    parts.insert(parts.end(), panels.panels.begin(), panels.panels.end());
+    for (const Panel& part : parts) {
+        const Rect inner = part.inside;
         for (int32_t y = part.outer.top; y <= part.outer.bottom; ++y)
             for (int32_t x = part.outer.left; x <= part.outer.right; ++x) {
                 const bool inside = x >= inner.left && x <= inner.right && y >= inner.top && y <= inner.bottom;

@@ -18,17 +18,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/draw/adapter.h"
-#include "platform/display/display.h"
 #include "control/driver.h"
-#include "platform/draw/graphics.h"
-#include "report_format.h"
-#include "platform/runtime/clock.h"
-#include "platform/runtime/keyboard.h"
-#include "platform/runtime/exit.h"
-#include "platform/runtime/random.h"
-#include "seams.h"
+#include "platform/display/display.h"
 #include "platform/display/status.h"
+#include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
+#include "platform/runtime/clock.h"
+#include "platform/runtime/exit.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/random.h"
+#include "report_format.h"
+#include "seams.h"
 #include "x_client.h"
 
 extern char** environ;
@@ -123,10 +123,8 @@ std::string title_of(const gfx::ModeDescription& m) {
 
 // The framebuffer as the screen must show it.
 std::vector<uint32_t> expected_picture() {
-    const gfx::ModeDescription* m = gfx::current_mode();
     std::vector<uint32_t> out;
-    const uint8_t* fb = seams::framebuffer();
-    for (int i = 0; i < m->width * m->height; ++i) out.push_back(gfx::palette()[fb[i]] & 0xFFFFFFu);
+    for (uint8_t p : seams::screen_pixels()) out.push_back(gfx::palette()[p] & 0xFFFFFFu);
     return out;
 }
 
@@ -265,6 +263,16 @@ TEST_F(WindowDisplay, EachModeShowsItsFramebufferThroughThePalette) {
         std::vector<uint32_t> got;
         EXPECT_TRUE(eventually([&] { return (got = x_.pixels(w, m.width, m.height)) == want; }))
             << "the window does not show the framebuffer";
+
+        // A few rows changed (the window converts only those): the picture
+        // is the framebuffer again, above, in and below them.
+        set_colour(9);
+        rectangle(draw_filled, 5, static_cast<int16_t>(m.height / 3), 40, static_cast<int16_t>(m.height / 3 + 2));
+        service_display(true);
+        const std::vector<uint32_t> changed = expected_picture();
+        ASSERT_NE(changed, want);
+        EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == changed; }))
+            << "the window does not show the changed rows";
     }
     select_mode(mode_text_startup);
     EXPECT_TRUE(eventually([&] {
