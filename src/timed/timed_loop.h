@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display/status.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/random.h"
-#include "platform/display/status.h"
 #include "timed/evidence.h"
 #include "timed/timed_tests.h"
 
@@ -27,7 +27,7 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     const int32_t preset = cycle.batches[test];
     const double run_seconds = static_cast<double>(cycle.run_seconds);
     result.batches_done = 0;
-    status_set_test(timed_tests[test].report_label, cycle.run_seconds);
+    status_set_test(timed_tests[test].report_label, cycle.run_seconds, test + 1, test_count);
     const InterferenceWatch watch;
     const double start_time = seconds_clock();
     SliceClock slices(result.evidence.slices, run_seconds);
