@@ -13,12 +13,12 @@
 #include "control/console_report.h"
 #include "control/mode_cycle.h"
 #include "control/parameters.h"
+#include "control/progress.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
 #include "control/run_settings.h"
 #include "control/system_check.h"
 #include "platform/display/display.h"
-#include "platform/display/status.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/calendar.h"
 #include "platform/runtime/clock.h"
@@ -50,11 +50,13 @@ public:
     }
 
     void run_mode_sequence() {
+        progress_start_run(settings_);
         for (const Resolution& r : resolutions) {
             if (!settings_.runs_resolution(r.width)) continue;
             if (settings_.runs_colours(16)) run_passes(r, r.mode16, r.fail16, false);
             if (settings_.runs_colours(256)) run_passes(r, r.mode256, r.fail256, true);
         }
+        progress_end_run();
     }
 
 private:
@@ -62,7 +64,8 @@ private:
     void run_passes(const Resolution& r, int16_t mode, const char* failure, bool colours256) {
         for (int32_t pass = 0; pass < settings_.passes; ++pass) {
             service_display();  // a stop asked for between modes ends the run here
-            status_set_pass(pass + 1, settings_.passes);
+            if (pass == 0) ++mode_number_;
+            progress_start_pass(mode_number_, pass + 1, settings_.passes);
             const ModePresets presets{batch_presets(r.width), colours256};
             const Activity activity("setting the video mode");
             if (select_mode(mode) == 0) {
@@ -81,6 +84,7 @@ private:
     ConsoleReporter console_;
     ModeReporter* reporters_[3];
     RunProgress progress_;
+    int32_t mode_number_ = 0;
 };
 
 }  // namespace
@@ -129,7 +133,8 @@ void run(int argc, char** argv, RunRecord& record) {
 int pixtimer_main(int argc, char** argv) {
     // A display the user named that cannot run here ends the program before
     // it starts.
-    if (const char* problem = display_choice_problem()) {
+    for (const char* problem : {display_choice_problem(), progress_choice_problem()}) {
+        if (problem == nullptr) continue;
         console_print("%s\n", problem);
         exit_program(1, problem);
     }

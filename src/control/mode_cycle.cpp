@@ -4,6 +4,7 @@
 #include "control/mode_cycle.h"
 
 #include "control/activity.h"
+#include "control/progress.h"
 #include "platform/draw/graphics.h"
 #include "platform/draw/screen_mode.h"
 #include "platform/runtime/console.h"
@@ -47,16 +48,21 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
     const ScreenMode& mode = cycle.mode;
     {
         const Activity activity("building the test screen");
+        if (!progress.opening_shown) progress_opening(settings.ending_delay);
         cycle.pattern = build_test_screen(mode, settings.ending_delay, !progress.opening_shown);
+        if (!progress.opening_shown) progress_opening_done();
     }
     progress.opening_shown = true;
 
     for (int i = 0; i < test_count; ++i) {
         const Activity activity("running the", timed_tests[i].name);
+        progress_test_starts(i);
         run_timed_test(cycle, static_cast<TestIndex>(i));
+        progress_test_done(mode, i, cycle.results[static_cast<size_t>(i)].mpixels_per_second);
     }
     {
         const Activity activity("showing the end of pass");
+        progress_end_of_pass();
         show_end_of_pass(cycle);
     }
 

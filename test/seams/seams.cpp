@@ -176,11 +176,11 @@ uint32_t real_clock_peek_ms() __asm__("__real_clock_peek_ms");
 uint32_t wrap_clock_peek_ms() __asm__("__wrap_clock_peek_ms");
 uint32_t wrap_clock_peek_ms() { return state.virtual_clock ? state.virtual_now : real_clock_peek_ms(); }
 
-void real_sleep_seconds(int32_t n) __asm__("__real_sleep_seconds");
-void wrap_sleep_seconds(int32_t n) __asm__("__wrap_sleep_seconds");
-void wrap_sleep_seconds(int32_t n) {
+void real_sleep_whole_seconds(int32_t n) __asm__("__real_sleep_whole_seconds");
+void wrap_sleep_whole_seconds(int32_t n) __asm__("__wrap_sleep_whole_seconds");
+void wrap_sleep_whole_seconds(int32_t n) {
     seams::note_wait(Wait::sleep_seconds, n);
-    if (!state.virtual_clock) return real_sleep_seconds(n);
+    if (!state.virtual_clock) return real_sleep_whole_seconds(n);
     if (n > 0) state.virtual_now += static_cast<uint32_t>(n) * 1000u;
 }
 
@@ -192,15 +192,15 @@ void wrap_delay_ms(int32_t ms) {
     if (ms > 0) state.virtual_now += static_cast<uint32_t>(ms);
 }
 
-int real_wait_key() __asm__("__real_wait_key");
-int wrap_wait_key() __asm__("__wrap_wait_key");
-int wrap_wait_key() {
+int real_read_key_press() __asm__("__real_read_key_press");
+int wrap_read_key_press() __asm__("__wrap_read_key_press");
+int wrap_read_key_press() {
     int code;
     if (state.scripted_keys) {
         service_display(true);
         code = state.next_key < state.keys.size() ? state.keys[state.next_key++] : 13;
     } else {
-        code = real_wait_key();
+        code = real_read_key_press();
     }
     seams::note_wait(Wait::key, code);
     return code;

@@ -12,6 +12,7 @@
 #undef Bool
 #endif
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -527,6 +528,13 @@ private:
         const SDL_Rect band{0, first, front_.width, rows};
         if (SDL_UpdateTexture(texture_, &band, converted_.data(), front_.width * 4) != 0) return;
         std::swap(shown_frame_, front_);
+        // The rows to copy to the window: this band, with any not yet copied.
+        if (band_.h == 0) {
+            band_ = band;
+        } else {
+            const int top = std::min(band_.y, band.y), bottom = std::max(band_.y + band_.h, band.y + band.h);
+            band_ = {0, top, band.w, bottom - top};
+        }
         dirty_ = true;
     }
 
@@ -535,13 +543,22 @@ private:
         if (renderer_ == nullptr || texture_ == nullptr || !shown_.load(std::memory_order_relaxed)) return;
         // The software renderer keeps its picture between frames, and the
         // texture covers the same place each time: the borders around it are
-        // cleared only after the window changed.
-        if (clear_ || !software_) {
+        // cleared only after the window changed, and at the mode's own size
+        // only the changed rows are copied.
+        int out_width = 0, out_height = 0;
+        const bool same_size = SDL_GetRendererOutputSize(renderer_, &out_width, &out_height) == 0 &&
+                               out_width == texture_width_ && out_height == texture_height_;
+        const bool keep = software_ && !clear_;
+        if (!keep) {
             SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
             SDL_RenderClear(renderer_);
             clear_ = false;
         }
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (keep && same_size && band_.h > 0)
+            SDL_RenderCopy(renderer_, texture_, &band_, &band_);
+        else
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        band_ = {};
         SDL_RenderPresent(renderer_);
     }
 
@@ -578,6 +595,7 @@ private:
     int texture_height_ = 0;
     bool dirty_ = false;
     bool clear_ = false;     // the window changed: clear around the picture
+    SDL_Rect band_{};        // rows of the texture not yet copied to the window (h 0: none)
     bool software_ = false;  // SDL's software renderer, which keeps its picture
     Frame shown_frame_;      // the frame in the texture
     std::vector<uint32_t> converted_;

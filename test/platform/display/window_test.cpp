@@ -27,6 +27,7 @@
 #include "platform/runtime/exit.h"
 #include "platform/runtime/keyboard.h"
 #include "platform/runtime/random.h"
+#include "private_server.h"
 #include "report_format.h"
 #include "seams.h"
 #include "x_client.h"
@@ -37,71 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
-
-// An Xvfb server of our own, on a display number it picks; it ends with the
-// test program, however that ends.
-class PrivateServer {
-public:
-    PrivateServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~PrivateServer() { stop(); }
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
-
-    const std::string& display() const { return display_; }
-
-    // Ends the server at once, as a crash or a lost connection would.
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// The server of the whole test program, so no window ever reaches a
-// developer's desktop and typed keys go only to our window.
-class XvfbServer : public ::testing::Environment {
-public:
-    void SetUp() override {
-        server_ = std::make_unique<PrivateServer>();
-        display_ = server_->display();
-        if (display_.empty()) return;
-        setenv("DISPLAY", display_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    void TearDown() override { server_.reset(); }
-    static const std::string& display() { return display_; }
-
-private:
-    std::unique_ptr<PrivateServer> server_;
-    static inline std::string display_;
-};
 
 [[maybe_unused]] ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbServer);
 
@@ -316,7 +252,7 @@ TEST_F(WindowDisplay, TitleCarriesTheRunStatus) {
     status_set_pass(2, 3);
     status_set_test("Ellipse", 10);
     sleep_seconds(3);  // on the virtual clock
-    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3 - Ellipse 3 / 10 s"; }))
+    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3 - Ellipse 3/10 s"; }))
         << x_.title(w);
     status_clear_test();
     EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3"; })) << x_.title(w);
