@@ -4,7 +4,13 @@
 // machine. Needs a display, for example:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/pixtimer_display_bench
 // Counters: the median rate of each kind of chunk (pixels per second) and
-// window/headless, the median ratio of neighbouring chunks (1.0: no cost).
+// window/headless, the median ratio of neighbouring chunks (1.0: no cost);
+// display_cpu, the CPU time of the process's other threads (the window's)
+// over the window chunks' wall time, in cores.
+// cores:2 gives every thread of the process the first two of the cores it may
+// use (a core to spare for the window's thread), cores:1 the first alone (the
+// window's thread takes its time from the timed loop's core); the X server
+// runs where it is (taskset on xvfb-run pins it too).
 //
 // The terminal: the benchmark's six timed tests themselves, one run second
 // each, every test run in turn headless and with the terminal display on a
@@ -20,6 +26,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -30,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -77,18 +85,61 @@ int64_t batch(Work work, const gfx::ModeDescription& m) {
     return 16LL * (m.width / 4 + 1) * (m.height / 4 + 1);
 }
 
-// Pixels per second of batches for about 100 ms.
-double chunk(Work work, const gfx::ModeDescription& m) {
+// The first n of the cores this thread may use, for it and every thread it
+// starts from now; the old set comes back at the end.
+class FirstCores {
+public:
+    explicit FirstCores(int n) {
+        sched_getaffinity(0, sizeof old_, &old_);
+        cpu_set_t want;
+        CPU_ZERO(&want);
+        int taken = 0;
+        for (size_t cpu = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+            if (CPU_ISSET(cpu, &old_)) CPU_SET(cpu, &want), ++taken;
+        ok_ = CPU_COUNT(&want) == n && sched_setaffinity(0, sizeof want, &want) == 0;
+    }
+    ~FirstCores() { sched_setaffinity(0, sizeof old_, &old_); }
+    FirstCores(const FirstCores&) = delete;
+    FirstCores& operator=(const FirstCores&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    cpu_set_t old_;
+    bool ok_ = false;
+};
+
+double cpu_seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Chunk {
+    double rate;    // pixels per second
+    double others;  // CPU time of the process's other threads over the wall time (cores)
+};
+
+// Batches for about 100 ms.
+Chunk chunk(Work work, const gfx::ModeDescription& m) {
+    const double process = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID), own = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     const auto start = steady::now();
     const auto end = start + std::chrono::milliseconds(100);
     int64_t pixels = 0;
     while (steady::now() < end) pixels += batch(work, m);
-    return static_cast<double>(pixels) / std::chrono::duration<double>(steady::now() - start).count();
+    const double wall = std::chrono::duration<double>(steady::now() - start).count();
+    const double others =
+        (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process) - (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - own);
+    return {static_cast<double>(pixels) / wall, others / wall};
 }
 
 void BM_TimedLoop(benchmark::State& state) {
     const auto work = static_cast<Work>(state.range(0));
     const auto mode = static_cast<int16_t>(state.range(1));
+    const FirstCores cores(static_cast<int>(state.range(2)));
+    if (!cores.ok()) {
+        state.SkipWithError("this process may not use that many cores");
+        return;
+    }
     seams::reset();
     if (!sdl_display_available()) {
         state.SkipWithError("no display reachable (run under xvfb-run or on a desktop)");
@@ -104,12 +155,14 @@ void BM_TimedLoop(benchmark::State& state) {
     char title[48];
     std::snprintf(title, sizeof title, "PIXTIMER %d x %d x %d", m.width, m.height, m.colours);
 
-    std::vector<double> headless, window, ratio;
+    std::vector<double> headless, window, ratio, others;
     for (auto _ : state) {
         for (int round = 0; round < 50; ++round) {
-            window.push_back(chunk(work, m));
+            const Chunk w = chunk(work, m);
+            window.push_back(w.rate);
+            others.push_back(w.others);
             other = seams::use_display(std::move(other));  // headless
-            headless.push_back(chunk(work, m));
+            headless.push_back(chunk(work, m).rate);
             other = seams::use_display(std::move(other));  // the window again
             current_display().show(m.width, m.height, title);
             service_display(true);
@@ -119,13 +172,14 @@ void BM_TimedLoop(benchmark::State& state) {
     state.counters["headless"] = median(headless);
     state.counters["window"] = median(window);
     state.counters["window/headless"] = median(ratio);
+    state.counters["display_cpu"] = median(others);  // the window's threads, in cores
     select_mode(mode_text_startup);
     seams::reset();
 }
 
 BENCHMARK(BM_TimedLoop)
-    ->ArgNames({"work", "mode"})
-    ->ArgsProduct({{setpixels, rectangles}, {mode_640x480x16, mode_1024x768x256}})
+    ->ArgNames({"work", "mode", "cores"})
+    ->ArgsProduct({{setpixels, rectangles}, {mode_640x480x16, mode_1024x768x256}, {2, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -203,7 +257,7 @@ void BM_TerminalTimedTests(benchmark::State& state) {
     const ScreenMode screen = capture_screen_mode();
     TimedCycle cycle = timed_cycle(screen, settings, {batch_presets(screen.width), screen.colour_count == 256});
     cycle.pattern = build_test_screen(screen, 0, false);
-    for (const TimedTest& test : timed_tests) test.run(cycle);
+    for (int t = 0; t < test_count; ++t) run_timed_test(cycle, static_cast<TestIndex>(t));
 
     std::array<std::vector<double>, test_count> ratio;
     for (auto _ : state) {
@@ -215,7 +269,7 @@ void BM_TerminalTimedTests(benchmark::State& state) {
                 for (int k = 0; k < 2; ++k) {
                     const int with_terminal = (k + round) % 2;
                     if (with_terminal) swap_display(other, screen);
-                    if (t == test_putimage) cycle.pattern = build_test_screen(screen, 0, false);
+                    if (t == timed_test("putimage")) cycle.pattern = build_test_screen(screen, 0, false);
                     timed_tests[t].run(cycle);
                     rate[with_terminal] = cycle.results[static_cast<size_t>(t)].mpixels_per_second;
                     if (with_terminal) swap_display(other, screen);

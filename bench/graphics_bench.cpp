@@ -19,11 +19,16 @@
 
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
-#include "seams.h"
 #include "platform/draw/spans.h"
+#include "platform/draw/vectors.h"
+#include "screens/panels.h"
+#include "seams.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef GFX_SPANS_WIDE
+#include <immintrin.h>
 #endif
 
 #ifdef PIXTIMER_BENCH_PIXMAN
@@ -44,7 +49,7 @@ int32_t runtime(int32_t v) {
 }
 
 uint8_t* screen() { return gfx::state.pixels; }
-int32_t stride() { return gfx::state.width; }
+int32_t stride() { return gfx::state.pitch; }
 
 // The timed tests' table of random colours.
 const std::vector<uint8_t>& random_colours() {
@@ -94,6 +99,12 @@ constexpr bool peer_built[peer_count] = {
 // the same machine; the fastest chunk of each gives its time per call.
 // `counter` is the pair's call counter (the colour of the next call), if any,
 // so that the set-up can check a peer against ours from the same start.
+//
+// Where the two sides' loops land in the code can swing a ratio by a quarter
+// from build to build; `more_ours` and `more_references` are further copies
+// of each side at other places (other alignments of their loops), timed in
+// turn in every chunk, the fastest copy kept. `reference_scale` turns the
+// reference's time into the time it takes for as much work as ours does.
 struct Pair {
     std::string name;
     std::function<void()> setup;
@@ -101,6 +112,8 @@ struct Pair {
     std::function<void()> reference;
     std::array<std::function<void()>, peer_count> peers{};
     int* counter = nullptr;
+    std::vector<std::function<void()>> more_ours{}, more_references{};
+    double reference_scale = 1.0;
 };
 
 std::vector<std::string>& pair_names() {
@@ -122,7 +135,7 @@ double time_calls(const std::function<void()>& f, int k) {
 // Says so when a peer's call leaves other pixels than ours from the same
 // screen: then the two did not do the same work.
 void check_peer(const Pair& p, Peer q) {
-    const size_t n = static_cast<size_t>(seams::screen_width()) * static_cast<size_t>(seams::screen_height());
+    const size_t n = static_cast<size_t>(seams::screen_pitch()) * static_cast<size_t>(seams::screen_height());
     const std::vector<uint8_t> before(screen(), screen() + n);
     const int count = p.counter != nullptr ? *p.counter : 0;
     p.ours();
@@ -143,6 +156,10 @@ void add_pair(const Pair& p) {
                                      p.setup();
                                      for (size_t q = 0; q < peer_count; ++q)
                                          if (p.peers[q]) check_peer(p, static_cast<Peer>(q));
+                                     std::vector<std::function<void()>> ours_copies{p.ours}, ref_copies{p.reference};
+                                     ours_copies.insert(ours_copies.end(), p.more_ours.begin(), p.more_ours.end());
+                                     ref_copies.insert(ref_copies.end(), p.more_references.begin(),
+                                                       p.more_references.end());
                                      time_calls(p.ours, 3);  // warm the caches
                                      const double once = std::max(time_calls(p.ours, 3), 0.001);
                                      const int k = std::clamp(static_cast<int>(50.0 / once), 1, 1 << 20);
@@ -151,11 +168,13 @@ void add_pair(const Pair& p) {
                                      peer.fill(1e300);
                                      for (auto _ : st) {
                                          double spent = 0;
-                                         const double a = time_calls(p.ours, k);
-                                         const double b = time_calls(p.reference, k);
-                                         ours = std::min(ours, a);
-                                         reference = std::min(reference, b);
-                                         spent += a + b;
+                                         for (size_t c = 0; c < std::max(ours_copies.size(), ref_copies.size()); ++c) {
+                                             const double a = time_calls(ours_copies[c % ours_copies.size()], k);
+                                             const double b = time_calls(ref_copies[c % ref_copies.size()], k);
+                                             ours = std::min(ours, a);
+                                             reference = std::min(reference, b * p.reference_scale);
+                                             spent += a + b;
+                                         }
                                          for (size_t q = 0; q < peer_count; ++q) {
                                              if (!p.peers[q]) continue;
                                              const double c = time_calls(p.peers[q], k);
@@ -197,7 +216,9 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-34s %10s %10s %8s", "operation", "ours (us)", "ref (us)", "ref/ours");
+        std::printf("\nOur side: the %s build of the row loops (per row where a row names its build).\n",
+                    vector_build_name());
+        std::printf("%-44s %10s %10s %8s", "operation", "ours (us)", "ref (us)", "ref/ours");
         for (const char* name : peer_names) std::printf(" %11s (us) %11s/ours", name, name);
         std::printf("\n");
         bool cannot = false;
@@ -205,7 +226,7 @@ public:
             const auto it = best_.find(n);
             if (it == best_.end()) continue;
             const Times& t = it->second;
-            std::printf("%-34s %10.3f %10.3f %8.2f", n.c_str(), t.ours, t.reference, t.reference / t.ours);
+            std::printf("%-44s %10.3f %10.3f %8.2f", n.c_str(), t.ours, t.reference, t.reference / t.ours);
             for (size_t q = 0; q < peer_count; ++q) {
                 if (t.peer[q] < 1e300) {
                     std::printf(" %16.3f %16.2f", t.peer[q], t.peer[q] / t.ours);
@@ -300,6 +321,108 @@ void start_mode(int16_t mode) {
     sdl_screen = sdl_wrap(screen(), w, h, stride());
 #endif
     (void)w, (void)h;
+}
+
+// --- the references' row loops at our side's width -------------------------
+
+// Where our side runs a vector build, its reference runs one of the same
+// width, so that a ratio is the cost of the operation's own work (clipping,
+// its runs, its tails) and not of a narrower loop.
+bool wide_build() { return gfx::spans::isa != gfx::spans::Isa::baseline; }
+
+// n packed 4-bit pixels from nibble 0 of src, one byte each: whole blocks,
+// then one block that overlaps the last one done, then an odd last pixel.
+void expand_plain(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi8(0x0F);
+    auto block = [&](size_t at) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at / 2));
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(b, 4), low), lo = _mm_and_si128(b, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), _mm_unpacklo_epi8(hi, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at + 16), _mm_unpackhi_epi8(hi, lo));
+    };
+    for (; i + 32 <= n; i += 32) block(i);
+    if (i < n && n >= 32) block(i = (n - 32) & ~size_t{1}), i += 32;
+#endif
+    for (; i + 2 <= n; i += 2) d[i] = s[i / 2] >> 4, d[i + 1] = s[i / 2] & 0x0F;
+    if (i < n) d[i] = s[i / 2] >> 4;
+}
+
+#ifdef GFX_SPANS_WIDE
+[[gnu::target("avx2")]] void expand_avx2(uint8_t* d, const uint8_t* s, size_t n) {
+    auto block = [&](size_t at) __attribute__((target("avx2"))) {
+        const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at / 2)));
+        const __m256i v = _mm256_or_si256(_mm256_srli_epi16(w, 4),
+                                          _mm256_slli_epi16(_mm256_and_si256(w, _mm256_set1_epi16(0x0F)), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), v);
+    };
+    if (n < 32) return expand_plain(d, s, n);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) block(i);
+    if (i < n) block(i = (n - 32) & ~size_t{1}), i += 32;
+    if (i < n) d[i] = s[i / 2] >> 4;
+}
+
+// 64 pixels a store, the last store masked.
+[[gnu::target("avx2,avx512bw,avx512vl")]] void expand_avx512(uint8_t* d, const uint8_t* s, size_t n) {
+    const __m512i low = _mm512_set1_epi16(0x0F);
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i w = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i / 2)));
+        _mm512_storeu_si512(d + i,
+                            _mm512_or_si512(_mm512_srli_epi16(w, 4), _mm512_slli_epi16(_mm512_and_si512(w, low), 8)));
+    }
+    if (i == n) return;
+    const size_t rest = n - i;
+    const __m512i w = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(
+        _cvtu32_mask32(static_cast<uint32_t>((uint64_t{1} << ((rest + 1) / 2)) - 1)), s + i / 2));
+    _mm512_mask_storeu_epi8(d + i, _cvtu64_mask64(~uint64_t{0} >> (64 - rest)),
+                            _mm512_or_si512(_mm512_srli_epi16(w, 4), _mm512_slli_epi16(_mm512_and_si512(w, low), 8)));
+}
+
+// Every byte `from` of n becomes `to`, 64 bytes a step as the fill's run scan.
+[[gnu::target("avx2")]] void replace_avx2(uint8_t* p, size_t n, uint8_t from, uint8_t to) {
+    const __m256i f = _mm256_set1_epi8(static_cast<char>(from)), t = _mm256_set1_epi8(static_cast<char>(to));
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_blendv_epi8(a, t, _mm256_cmpeq_epi8(a, f)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 32), _mm256_blendv_epi8(b, t, _mm256_cmpeq_epi8(b, f)));
+    }
+    for (; i < n; ++i)
+        if (p[i] == from) p[i] = to;
+}
+#endif
+
+void expand_reference(uint8_t* d, const uint8_t* s, size_t n) {
+#ifdef GFX_SPANS_WIDE
+    if (gfx::spans::isa == gfx::spans::Isa::avx512) return expand_avx512(d, s, n);
+    if (gfx::spans::isa == gfx::spans::Isa::avx2) return expand_avx2(d, s, n);
+#endif
+    expand_plain(d, s, n);
+}
+
+void replace_plain(uint8_t* p, size_t n, uint8_t from, uint8_t to) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i f = _mm_set1_epi8(static_cast<char>(from)), t = _mm_set1_epi8(static_cast<char>(to));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i m = _mm_cmpeq_epi8(v, f);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_or_si128(_mm_and_si128(m, t), _mm_andnot_si128(m, v)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == from) p[i] = to;
+}
+
+void replace_reference(uint8_t* p, size_t n, uint8_t from, uint8_t to) {
+#ifdef GFX_SPANS_WIDE
+    if (wide_build()) return replace_avx2(p, n, from, to);
+#endif
+    replace_plain(p, n, from, to);
 }
 
 // --- the shapes -------------------------------------------------------------
@@ -404,82 +527,117 @@ void putimage_pairs() {
     };
 #endif
     add_pair(p);
-    // Neither peer puts a 4-bit image into an 8-bit screen.
+    // Neither peer puts a 4-bit image into an 8-bit screen. The reference
+    // expands the image's packed rows (72 bytes apart) into the interior.
     add_pair({"putimage 133x93 16 colours", [] { grab_pattern(mode_640x480x16); },
-              [] { putimage(0, 0, pattern_image.data(), put_copy); }, copy_rows_reference});
+              [] { putimage(0, 0, pattern_image.data(), put_copy); },
+              [] {
+                  const int32_t w = runtime(panel_w), h = runtime(panel_h), src_stride = runtime(72);
+                  uint8_t* row = screen() + panel_top * stride() + panel_left;
+                  const uint8_t* from = pattern_image.data() + image_header_bytes;
+                  for (int32_t y = 0; y < h; ++y, row += stride(), from += src_stride)
+                      expand_reference(row, from, static_cast<size_t>(w));
+              }});
 }
 
 // The ellipse test's grid at 640 x 480: 10 x 8 circles in 14 x 14 boxes.
 constexpr int16_t cell = 13, grid_left = 255, grid_top = 300;
 
-void ellipse_pair() {
-    // The reference's table: each row's first column and width, read back from
-    // one circle drawn by the library.
-    static std::vector<std::pair<int32_t, int32_t>> spans;
-    static int k = 0;
-    add_pair({"10x8 filled ellipses 14x14",
-              [] {
-                  start_mode(mode_640x480x256);
-                  set_colour(1);
-                  ellipse(draw_filled, 0, 0, cell, cell);
-                  spans.clear();
-                  for (int y = 0; y <= cell; ++y) {
-                      int first = -1, n = 0;
-                      for (int x = 0; x <= cell; ++x)
-                          if (seams::pixel(x, y) != 0) first = first < 0 ? x : first, ++n;
-                      spans.push_back({first, n});
-                  }
-                  set_view(grid_left, grid_top, 639, 479);
-              },
-              [] {
-                  const std::vector<uint8_t>& colours = random_colours();
-                  const int r = k++ & 63;
-                  for (int i = 0; i < 10; ++i)
-                      for (int j = 0; j < 8; ++j) {
-                          set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
-                          ellipse(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
-                                  static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
-                      }
-              },
-              [] {
-                  const std::vector<uint8_t>& colours = random_colours();
-                  const int r = k++ & 63;
-                  const int32_t s = runtime(cell);
-                  for (int i = 0; i < 10; ++i)
-                      for (int j = 0; j < 8; ++j) {
-                          const uint8_t c = colours[static_cast<size_t>(8 * i + r + j)];
-                          uint8_t* p = screen() + (grid_top + j * s) * stride() + grid_left + i * s;
-                          for (const auto& [first, n] : spans) {
-                              gfx::spans::fill(p + first, c, static_cast<size_t>(n));
-                              p += stride();
-                          }
-                      }
-              }});
+// The reference's table: each row's first column and width, read back from
+// one circle drawn by the library.
+std::vector<std::pair<int32_t, int32_t>> circle_spans;
+int circle_calls = 0;
+
+// Copies at other places, as for the set-pixel pair below.
+template <int Skip>
+[[gnu::noinline]] void ellipses_ours() {
+    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
+    const std::vector<uint8_t>& colours = random_colours();
+    const int r = circle_calls++ & 63;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 8; ++j) {
+            set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
+            ellipse(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
+                    static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
+        }
+}
+
+template <int Skip>
+[[gnu::noinline]] void ellipses_reference() {
+    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
+    const std::vector<uint8_t>& colours = random_colours();
+    const int r = circle_calls++ & 63;
+    const int32_t s = runtime(cell);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const uint8_t c = colours[static_cast<size_t>(8 * i + r + j)];
+            uint8_t* p = screen() + (grid_top + j * s) * stride() + grid_left + i * s;
+            for (const auto& [first, n] : circle_spans) {
+                gfx::spans::fill(p + first, c, static_cast<size_t>(n));
+                p += stride();
+            }
+        }
+}
+
+// One row per vector build the CPU runs: each build's spans under the same
+// shapes.
+void ellipse_pair(seams::Vectors build, const char* build_name) {
+    Pair p{std::string("10x8 filled ellipses 14x14 ") + build_name,
+           [build] {
+               start_mode(mode_640x480x256);
+               seams::use_vectors(build);
+               set_colour(1);
+               ellipse(draw_filled, 0, 0, cell, cell);
+               circle_spans.clear();
+               for (int y = 0; y <= cell; ++y) {
+                   int first = -1, n = 0;
+                   for (int x = 0; x <= cell; ++x)
+                       if (seams::pixel(x, y) != 0) first = first < 0 ? x : first, ++n;
+                   circle_spans.push_back({first, n});
+               }
+               set_view(grid_left, grid_top, 639, 479);
+           },
+           ellipses_ours<0>, ellipses_reference<0>};
+    p.more_ours = {ellipses_ours<16>, ellipses_ours<37>, ellipses_ours<50>};
+    p.more_references = {ellipses_reference<16>, ellipses_reference<37>, ellipses_reference<50>};
+    add_pair(p);
+}
+
+// The set-pixel loop and its reference, each a function of its own per copy:
+// Skip bytes of no-ops ahead of the loop put each copy's loop at another
+// place in its cache lines.
+template <int Skip>
+[[gnu::noinline]] void setpixel_ours() {
+    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
+    const std::vector<uint8_t>& colours = random_colours();
+    int k = 0;
+    for (int16_t x = panel_left; x < panel_left + panel_w; ++x)
+        for (int16_t y = panel_top; y < panel_top + panel_h; ++y) {
+            set_colour(colours[static_cast<size_t>(k)]);
+            setpixel(x, y);
+            if (++k > 500) k = 0;
+        }
+}
+
+template <int Skip>
+[[gnu::noinline]] void setpixel_reference() {
+    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
+    const std::vector<uint8_t>& colours = random_colours();
+    const int32_t w = runtime(panel_w), h = runtime(panel_h);
+    uint8_t* base = screen() + panel_top * stride() + panel_left;
+    int k = 0;
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y) {
+            base[y * stride() + x] = colours[static_cast<size_t>(k)];
+            if (++k > 500) k = 0;
+        }
 }
 
 void setpixel_pair() {
-    add_pair({"set_colour+setpixel 133x93", [] { start_mode(mode_640x480x256); },
-              [] {
-                  const std::vector<uint8_t>& colours = random_colours();
-                  int k = 0;
-                  for (int16_t x = panel_left; x < panel_left + panel_w; ++x)
-                      for (int16_t y = panel_top; y < panel_top + panel_h; ++y) {
-                          set_colour(colours[static_cast<size_t>(k)]);
-                          setpixel(x, y);
-                          if (++k > 500) k = 0;
-                      }
-              },
-              [] {
-                  const std::vector<uint8_t>& colours = random_colours();
-                  const int32_t w = runtime(panel_w), h = runtime(panel_h);
-                  uint8_t* base = screen() + panel_top * stride() + panel_left;
-                  int k = 0;
-                  for (int32_t x = 0; x < w; ++x)
-                      for (int32_t y = 0; y < h; ++y) {
-                          base[y * stride() + x] = colours[static_cast<size_t>(k)];
-                          if (++k > 500) k = 0;
-                      }
-              }});
+    Pair p{"set_colour+setpixel 133x93", [] { start_mode(mode_640x480x256); }, setpixel_ours<0>, setpixel_reference<0>};
+    p.more_ours = {setpixel_ours<16>, setpixel_ours<37>, setpixel_ours<50>};
+    p.more_references = {setpixel_reference<16>, setpixel_reference<37>, setpixel_reference<50>};
+    add_pair(p);
 }
 
 // The line test's spiral in a 133 x 93 interior: 9 turns of 4 lines.
@@ -524,6 +682,92 @@ void spiral_pair() {
                       dx -= step, dy -= step, xs += half, ys += half;
                   }
               }});
+}
+
+// The line test's spiral as each mode draws it: the line panel's interior and
+// the mode's step; returns the pixels the test counts for it.
+struct Spiral {
+    Rect box;
+    int32_t step;
+};
+
+Spiral spiral_of_mode() {
+    const ScreenMode m = capture_screen_mode();
+    const TestScreenPanels panels = test_screen_panels(m);
+    return {panels.panel("lineto").inside, m.width == 1024 ? 16 : m.width == 800 ? 12 : 8};
+}
+
+// The pixels the line test counts for one spiral.
+double spiral_pixels(const Spiral& sp) {
+    const int32_t half = sp.step / 2;
+    int32_t dx = (sp.box.right - sp.box.left) - sp.step, dy = (sp.box.bottom - sp.box.top) - sp.step;
+    double pixels = 0;
+    for (int turn = 0; turn < 9; ++turn, dx -= sp.step, dy -= sp.step) pixels += 2 * dx + (2 * dy - half);
+    return pixels;
+}
+
+void draw_spiral(const Spiral& sp, int16_t colour) {
+    const int32_t step = runtime(sp.step), half = step / 2;
+    int32_t dx = (sp.box.right - sp.box.left) - step, dy = (sp.box.bottom - sp.box.top) - step;
+    int32_t xs = sp.box.left + half, ys = sp.box.top + half;
+    move_pen(static_cast<int16_t>(xs), static_cast<int16_t>(ys));
+    set_colour(colour);
+    for (int turn = 0; turn < 9; ++turn) {
+        lineto(static_cast<int16_t>(xs + dx), static_cast<int16_t>(ys));
+        lineto(static_cast<int16_t>(xs + dx), static_cast<int16_t>(ys + dy));
+        lineto(static_cast<int16_t>(xs), static_cast<int16_t>(ys + dy));
+        lineto(static_cast<int16_t>(xs), static_cast<int16_t>(ys + half));
+        dx -= step, dy -= step, xs += half, ys += half;
+    }
+}
+
+// The spiral at 1024 x 768 against the same library drawing it at 800 x 600,
+// per pixel: the reference is our own line at the smaller screen, drawn into a
+// second screen of that mode's pitch (the drawing state pointed at it for the
+// call), its time scaled to the pixels of ours. 1.0: the same cost a pixel.
+void spiral_per_pixel_pair() {
+    struct Side {
+        gfx::DrawState state;
+        Spiral spiral{};
+        std::vector<uint8_t> memory;
+    };
+    static Side small;
+    static Spiral large{};
+    static int16_t q = 1;
+    Pair p{"36-line spiral 1024x768 a pixel, ref 800x600",
+           [] {
+               start_mode(mode_800x600x256);
+               small.spiral = spiral_of_mode();
+               small.state = gfx::state;
+               // The second screen on the framebuffer's boundary, as the adapter puts it.
+               small.memory.assign(static_cast<size_t>(stride()) * 600 + gfx::framebuffer_alignment, 0);
+               const auto at = reinterpret_cast<uintptr_t>(small.memory.data());
+               small.state.pixels = small.memory.data() + ((at + gfx::framebuffer_alignment - 1) /
+                                                               gfx::framebuffer_alignment * gfx::framebuffer_alignment -
+                                                           at);
+               start_mode(mode_1024x768x256);
+               large = spiral_of_mode();
+           },
+           [] {
+               draw_spiral(large, q);
+               if (++q > 15) q = 1;
+           },
+           [] {
+               const gfx::DrawState saved = gfx::state;
+               gfx::state = small.state;
+               draw_spiral(small.spiral, q);
+               gfx::state = saved;
+               if (++q > 15) q = 1;
+           }};
+    // The pixels of each, from the modes' geometry alone.
+    seams::reset();
+    select_mode(mode_800x600x256);
+    const Spiral at800 = spiral_of_mode();
+    select_mode(mode_1024x768x256);
+    const Spiral at1024 = spiral_of_mode();
+    seams::reset();
+    p.reference_scale = spiral_pixels(at1024) / spiral_pixels(at800);
+    add_pair(p);
 }
 
 // The get/put test's strip at 640 x 480: 553 x 25 through the banner.
@@ -644,33 +888,31 @@ void flood_pair() {
                   fill_from(1, 1, -1);
               },
               [] {
-                  // Each run turns the background to the other colour, as the fill does.
+                  // Each row turns the background to the other colour, as the fill does.
                   const uint8_t from = (flip & 1) != 0 ? 9 : 8, to = (flip++ & 1) != 0 ? 8 : 9;
+                  const int32_t w = runtime(1024), h = runtime(768);
                   uint8_t* p = screen();
-                  const size_t n = static_cast<size_t>(runtime(1024 * 768));
-                  size_t i = 0;
-#ifdef __SSE2__
-                  const __m128i f = _mm_set1_epi8(static_cast<char>(from)), t = _mm_set1_epi8(static_cast<char>(to));
-                  for (; i + 16 <= n; i += 16) {
-                      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                      const __m128i m = _mm_cmpeq_epi8(v, f);
-                      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
-                                       _mm_or_si128(_mm_and_si128(m, t), _mm_andnot_si128(m, v)));
-                  }
-#endif
-                  for (; i < n; ++i)
-                      if (p[i] == from) p[i] = to;
+                  for (int32_t y = 0; y < h; ++y, p += stride()) replace_reference(p, static_cast<size_t>(w), from, to);
               }});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    pick_vectors();
+    std::printf("Our side runs the %s build of the row loops (PIXTIMER_VECTORS to choose another).\n",
+                vector_build_name());
+    benchmark::AddCustomContext("vector build", vector_build_name());
     filled_rectangle_pair();
     putimage_pairs();
-    ellipse_pair();
+    for (const auto& [build, name] :
+         {std::pair{seams::Vectors::baseline, "baseline"}, std::pair{seams::Vectors::avx2, "avx2"},
+          std::pair{seams::Vectors::avx512, "avx512"}})
+        if (seams::use_vectors(build)) ellipse_pair(build, name);
+    pick_vectors();
     setpixel_pair();
     spiral_pair();
+    spiral_per_pixel_pair();
     getput_pair();
     flood_pair();
     benchmark::Initialize(&argc, argv);

@@ -88,11 +88,38 @@ std::string machine_words(const RecordRun& r) {
     return text.empty() ? "unknown" : text;
 }
 
-// Judging every later run against the base on the rates of one mode and test.
-struct CellInputs {
-    std::vector<double> base;
-    std::vector<std::vector<double>> others;
-};
+// Each pass's geometric mean over the tests: a log line is one pass of every test of its mode, so the tests of a
+// pass go together, and the ratio of two runs' pass means is judged as a cell's ratio is.
+std::vector<double> pass_means(const Run& run, ModeKey mode, const std::vector<std::string>& tests) {
+    std::vector<std::size_t> indexes;
+    for (const std::string& test : tests) {
+        if (const std::optional<std::size_t> index = test_index(run, test)) indexes.push_back(*index);
+    }
+    std::vector<double> means;
+    std::vector<double> rates;
+    for (const ModeLine& line : run.lines) {
+        if (line.mode != mode || indexes.empty()) continue;
+        rates.clear();
+        for (const std::size_t index : indexes) rates.push_back(rate_of(line, index));
+        means.push_back(geometric_mean(rates));
+    }
+    return means;
+}
+
+// Across modes, the passes of the same number together: the geometric mean of each mode's k-th pass mean, for as
+// many passes as every mode has.
+std::vector<double> across_modes(const std::vector<std::vector<double>>& modes) {
+    std::size_t passes = modes.empty() ? 0 : modes.front().size();
+    for (const std::vector<double>& mode : modes) passes = std::min(passes, mode.size());
+    std::vector<double> means;
+    std::vector<double> values;
+    for (std::size_t k = 0; k < passes; ++k) {
+        values.clear();
+        for (const std::vector<double>& mode : modes) values.push_back(mode[k]);
+        means.push_back(geometric_mean(values));
+    }
+    return means;
+}
 
 }  // namespace
 
@@ -239,16 +266,25 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
     };
 
     const std::size_t later = runs.size() - 1;
-    std::vector<std::vector<const std::vector<double>*>> all_pairs(later);  // resamples of each cell judged by passes
-    std::vector<bool> all_by_passes(later, true);
+    const auto judge_summary = [](Summary& summary, const std::vector<double>& base_means,
+                                  const std::vector<double>& other_means) {
+        if (summary.ratios == 0) return;
+        summary.interval = ratio_interval(base_means, other_means);
+        if (!summary.interval) return;
+        summary.verdict = summary.interval->low > 1    ? Verdict::faster
+                          : summary.interval->high < 1 ? Verdict::slower
+                                                       : Verdict::within_noise;
+    };
     std::vector<std::vector<double>> all_ratios(later);
+    // Per later run: the base's and its pass means of each mode compared, for the summary's interval.
+    std::vector<std::vector<std::vector<double>>> base_means_by_mode(later);
+    std::vector<std::vector<std::vector<double>>> other_means_by_mode(later);
     for (const ModeKey mode : base_modes) {
         if (!wanted_mode(mode)) continue;
         CompareTable& table = comparison.tables.emplace_back();
         table.mode = mode;
-        std::vector<std::vector<const std::vector<double>*>> pairs(later);
-        std::vector<bool> by_passes_all(later, true);
         std::vector<std::vector<double>> ratios(later);
+        std::vector<std::vector<std::string>> judged_tests(later);  // with a ratio on both sides
         for (const std::string& test : tests) {
             CompareRow& row = table.rows.emplace_back();
             row.test = test;
@@ -257,8 +293,8 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
             row.base_median = median(base_rates);
             for (std::size_t r = 1; r < runs.size(); ++r) {
                 const std::vector<double> other = pass_rates(runs[r].run(), mode, test);
-                const bool by_passes = base_rates.size() >= min_passes && other.size() >= min_passes;
                 const bool judgeable = !base_rates.empty() && !other.empty();
+                const bool by_passes = judged_by_passes(base_rates.size(), other.size());
                 const std::vector<double> history =
                     judgeable && !by_passes ? history_of_cell(runs[r], mode, test) : std::vector<double>();
                 Cell& cell = row.cells.emplace_back();
@@ -266,43 +302,29 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                 cell.median = median(other);
                 if (cell.judgement.has_ratio) {
                     ratios[r - 1].push_back(cell.judgement.ratio);
-                    by_passes_all[r - 1] = by_passes_all[r - 1] && by_passes;
+                    judged_tests[r - 1].push_back(test);
                 }
-            }
-        }
-        // The rows stay put from here on, so the cells' resamples can be pointed at.
-        for (const CompareRow& row : table.rows) {
-            for (std::size_t r = 0; r < later; ++r) {
-                if (row.cells[r].judgement.method == Method::passes)
-                    pairs[r].push_back(&row.cells[r].judgement.resamples);
             }
         }
         for (std::size_t r = 0; r < later; ++r) {
             Summary& summary = table.summaries.emplace_back();
             summary.ratios = ratios[r].size();
             summary.mean = geometric_mean(ratios[r]);
-            const bool by_passes = !pairs[r].empty() && by_passes_all[r];
-            all_by_passes[r] = all_by_passes[r] && by_passes_all[r];
-            if (by_passes) {
-                summary.interval = bootstrap_geometric_mean_interval(pairs[r]);
-                summary.verdict = summary.interval->low > 1    ? Verdict::faster
-                                  : summary.interval->high < 1 ? Verdict::slower
-                                                               : Verdict::within_noise;
-            }
-            all_pairs[r].insert(all_pairs[r].end(), pairs[r].begin(), pairs[r].end());
+            const std::vector<double> base_means = pass_means(base.run(), mode, judged_tests[r]);
+            const std::vector<double> other_means = pass_means(runs[r + 1].run(), mode, judged_tests[r]);
+            judge_summary(summary, base_means, other_means);
             all_ratios[r].insert(all_ratios[r].end(), ratios[r].begin(), ratios[r].end());
+            if (summary.ratios > 0) {
+                base_means_by_mode[r].push_back(base_means);
+                other_means_by_mode[r].push_back(other_means);
+            }
         }
     }
     for (std::size_t r = 0; r < later; ++r) {
         Summary& summary = comparison.overall.emplace_back();
         summary.ratios = all_ratios[r].size();
         summary.mean = geometric_mean(all_ratios[r]);
-        if (!all_pairs[r].empty() && all_by_passes[r]) {
-            summary.interval = bootstrap_geometric_mean_interval(all_pairs[r]);
-            summary.verdict = summary.interval->low > 1    ? Verdict::faster
-                              : summary.interval->high < 1 ? Verdict::slower
-                                                           : Verdict::within_noise;
-        }
+        judge_summary(summary, across_modes(base_means_by_mode[r]), across_modes(other_means_by_mode[r]));
     }
     for (const ModeKey mode : modes_of(runs)) {
         if (wanted_mode(mode) && std::find(base_modes.begin(), base_modes.end(), mode) == base_modes.end()) {
@@ -324,8 +346,8 @@ std::string summary_line(const Summary& summary, std::size_t run, const std::str
         line += " [" + fixed(summary.interval->low, 2) + "-" + fixed(summary.interval->high, 2) + "], ";
         return line + coloured(verdict_text(shown), verdict_colour(shown), colour);
     }
-    return line + ", " + coloured("cannot judge", verdict_colour(shown), colour) + " (fewer than " +
-           std::to_string(min_passes) + " passes a side)";
+    return line + ", " + coloured("cannot judge", verdict_colour(shown), colour) + " (too few passes; " +
+           std::to_string(min_passes) + " a side reach it)";
 }
 
 void print_comparison(const Comparison& comparison, std::ostream& out, bool colour) {
@@ -395,18 +417,16 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
         }
     }
     char level[16];
-    std::snprintf(level, sizeof level, "%.0f%%", bootstrap_level * 100);
+    std::snprintf(level, sizeof level, "%.0f%%", verdict_level * 100);
     out << "\nRatios are of the medians of the passes; a mode's line and the summary give\n"
-        << "their geometric mean with its " << level << " bootstrap interval. Verdicts by\n"
-        << "  passes        each side has " << min_passes << " or more passes: the " << level
-        << " bootstrap interval of\n"
-        << "                the ratio (" << bootstrap_resamples << " resamples, fixed seed) lies above 1 (faster),\n"
-        << "                below 1 (slower) or holds 1 (within noise)\n"
-        << "  history N     else: the ratio beyond " << history_factor << " coefficients of variation of the\n"
-        << "                medians of N earlier runs of " << a << "'s machine and settings, or\n"
-        << "                within them\n"
-        << "  cannot judge  fewer than " << min_passes << " passes on a side and fewer than " << min_history_runs
-        << " such runs\n"
+        << "their geometric mean, judged on each pass's mean over the tests. Verdicts by\n"
+        << "  passes        when the passes reach it (" << min_passes << " or more on each side): the " << level << "\n"
+        << "                interval of the ratio from the ratios of every pair of passes\n"
+        << "                lies above 1 (faster), below 1 (slower) or holds 1\n"
+        << "  history N     else: the ratio beyond the " << level << " prediction band of two\n"
+        << "                runs from the spread of the medians of N earlier runs of " << a << "'s\n"
+        << "                machine and settings, or within it\n"
+        << "  cannot judge  too few passes on a side and fewer than " << min_history_runs << " such runs\n"
         << "  absent        the run lacks the mode or test\n";
 }
 

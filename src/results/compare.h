@@ -44,8 +44,8 @@ struct CompareRow {
     std::vector<Cell> cells;  // one per later run; no ratio when either run lacks the mode or test
 };
 
-// The geometric mean of a later run's ratios over some tests, with its bootstrap interval when every test has the
-// passes for one, and the verdict of that interval.
+// The geometric mean of a later run's ratios over some tests, with the interval of the ratio of the two runs' pass
+// means (each pass's geometric mean over those tests) when the passes reach one, and the verdict of that interval.
 struct Summary {
     std::size_t ratios = 0;
     double mean = 0;

@@ -55,8 +55,8 @@ std::string standard_mode_names() {
 }
 
 std::string test_name_of_column(std::string_view column) {
-    for (const TimedTestName& test : timed_test_names) {
-        if (same_text_any_case(column, test.column) || same_text_any_case(column, test.name)) {
+    for (const ::TestName& test : ::test_names) {
+        if (same_text_any_case(column, test.log_column) || same_text_any_case(column, test.name)) {
             return std::string(test.name);
         }
     }
@@ -66,36 +66,36 @@ std::string test_name_of_column(std::string_view column) {
 }
 
 std::string test_column(std::string_view name) {
-    for (const TimedTestName& test : timed_test_names) {
-        if (test.name == name) return std::string(test.column);
+    for (const ::TestName& test : ::test_names) {
+        if (test.name == name) return std::string(test.log_column);
     }
     return std::string(name);
 }
 
 std::string test_label(std::string_view name) {
-    for (const TimedTestName& test : timed_test_names) {
-        if (test.name == name) return std::string(test.label);
+    for (const ::TestName& test : ::test_names) {
+        if (test.name == name) return std::string(test.report_label);
     }
     return std::string(name);
 }
 
 std::size_t test_rank(std::string_view name) {
-    for (std::size_t i = 0; i < timed_test_name_count; ++i) {
-        if (timed_test_names[i].name == name) return i;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(::test_count); ++i) {
+        if (::test_names[i].name == name) return i;
     }
-    return timed_test_name_count;
+    return static_cast<std::size_t>(::test_count);
 }
 
 std::vector<std::string> standard_tests() {
     std::vector<std::string> names;
-    for (const TimedTestName& test : timed_test_names) names.emplace_back(test.name);
+    for (const ::TestName& test : ::test_names) names.emplace_back(test.name);
     return names;
 }
 
 std::optional<std::string> find_test(std::string_view text, const std::vector<std::string>& tests_given) {
-    for (const TimedTestName& test : timed_test_names) {
-        if (same_text_any_case(text, test.name) || same_text_any_case(text, test.column) ||
-            same_text_any_case(text, test.label)) {
+    for (const ::TestName& test : ::test_names) {
+        if (same_text_any_case(text, test.name) || same_text_any_case(text, test.log_column) ||
+            same_text_any_case(text, test.report_label)) {
             return std::string(test.name);
         }
     }
@@ -107,10 +107,10 @@ std::optional<std::string> find_test(std::string_view text, const std::vector<st
 
 std::string known_test_names() {
     std::string names;
-    for (const TimedTestName& test : timed_test_names) names += (names.empty() ? "" : ", ") + std::string(test.name);
+    for (const ::TestName& test : ::test_names) names += (names.empty() ? "" : ", ") + std::string(test.name);
     std::string columns;
-    for (const TimedTestName& test : timed_test_names) {
-        columns += (columns.empty() ? "" : ", ") + std::string(test.column);
+    for (const ::TestName& test : ::test_names) {
+        columns += (columns.empty() ? "" : ", ") + std::string(test.log_column);
     }
     return names + " (or the log's column titles " + columns + ", or the report's labels)";
 }

@@ -124,6 +124,33 @@ std::optional<std::string_view> text_in(dom::object object, const char* key) {
     return text;
 }
 
+// A test's slices and interference; whatever is missing or of the wrong type is left out.
+void read_evidence(dom::object test, RecordTest& into) {
+    dom::array slices;
+    if (const std::optional<dom::element> field = field_of(test, "slices");
+        field && field->get_array().get(slices) == simdjson::SUCCESS) {
+        for (const dom::element slice_element : slices) {
+            dom::object slice;
+            if (slice_element.get_object().get(slice) != simdjson::SUCCESS) continue;
+            const std::optional<std::int64_t> ns = integer_in(slice, "ns");
+            const std::optional<std::int64_t> batches = integer_in(slice, "batches");
+            if (ns && batches && *ns > 0 && *batches >= 0) {
+                into.slices.push_back({static_cast<double>(*ns) * 1e-9, *batches});
+            }
+        }
+    }
+    dom::object interference;
+    if (const std::optional<dom::element> field = field_of(test, "interference");
+        field && field->get_object().get(interference) == simdjson::SUCCESS) {
+        bool interfered = false;
+        if (const std::optional<dom::element> flag = field_of(interference, "interfered");
+            flag && flag->get_bool().get(interfered) == simdjson::SUCCESS) {
+            into.interfered = interfered;
+        }
+        into.lost = number_in(interference, "lost");
+    }
+}
+
 const char* read_mode(dom::object object, RecordMode& mode) {
     const std::optional<int> width = small_integer_in(object, "width");
     const std::optional<int> height = small_integer_in(object, "height");
@@ -157,6 +184,7 @@ const char* read_mode(dom::object object, RecordMode& mode) {
         into.seconds = number_in(test, "seconds");
         into.batches = integer_in(test, "batches");
         into.pixels_per_batch = number_in(test, "pixels_per_batch");
+        read_evidence(test, into);
         mode.tests.push_back(std::move(into));
     }
     return nullptr;

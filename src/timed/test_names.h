@@ -1,20 +1,19 @@
-// The timed tests by name, in run order: one list for the benchmark and the results program. Plain data, no
-// dependencies, so that either program can include it.
+// The timed tests' names in running order, as both programs know them: the
+// name in the run record, the label of the console report and the log's
+// column title. Nothing but the language: the results program reads logs and
+// records by these names without linking the benchmark.
 #pragma once
 
-#include <cstddef>
-#include <string_view>
-
-struct TimedTestName {
-    std::string_view name;    // in the run record and on the results program's command line: "lineto"
-    std::string_view label;   // the console report's line: "Draw Line"
-    std::string_view column;  // the log's column title, without its padding: "DrawLine"
+struct TestName {
+    const char* name;          // "lineto": the run record's name of the test
+    const char* report_label;  // "Draw Line": the console report's line, padded to 15 characters
+    const char* log_column;    // "DrawLine": the log's column title, right-aligned in 9 characters
 };
 
-inline constexpr TimedTestName timed_test_names[] = {
+inline constexpr TestName test_names[] = {
     {"putimage", "Putimage", "Putimage"},       {"ellipse", "Ellipse", "Ellipse"},
     {"rectfill", "Rectangle Fill", "Rectfill"}, {"setpixel", "Set Pixel", "SetPixel"},
     {"lineto", "Draw Line", "DrawLine"},        {"getput", "Get/Put Image", "Get/Put"},
 };
 
-inline constexpr std::size_t timed_test_name_count = sizeof timed_test_names / sizeof timed_test_names[0];
+inline constexpr int test_count = static_cast<int>(sizeof test_names / sizeof test_names[0]);

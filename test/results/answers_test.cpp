@@ -29,7 +29,8 @@ std::string run_with(const char* id, const char* date, const std::string& from =
 
 class Answers : public ProgramRun {
 protected:
-    // Two runs of three passes in two modes, B at factor times A's rates (the passes a little apart), with records.
+    // Two runs of four passes in two modes (the fewest a verdict by the passes needs), B at factor times A's rates (the
+    // passes a little apart), with records.
     void write_runs(double factor, double base_scale = 1, const std::string& from = "", const std::string& to = "") {
         std::string log;
         std::string record = run_object(id_a, date_a);
@@ -39,7 +40,7 @@ protected:
         log += header(date_a);
         std::string later = header(date_b);
         for (const int colours : {16, 256}) {
-            for (int pass = 1; pass <= 3; ++pass) {
+            for (int pass = 1; pass <= 4; ++pass) {
                 const Rates a = rates(base_scale * (1 + 0.001 * pass));
                 const Rates b = rates(base_scale * factor * (1 + 0.001 * pass));
                 log += mode_line(640, 480, colours, a);
@@ -60,7 +61,7 @@ TEST_F(Answers, TheGeometricMeanAndTheSummaryGiveTheKnownAnswer) {
     EXPECT_NE(out.find("  B is 1.25x A at 640x480x256 [1.25-1.25], faster\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Summary: B is 1.25x A over 2 modes [1.25-1.25], faster\n"), std::string::npos) << out;
     // Each side's own rate beside the ratio.
-    EXPECT_NE(out.find("  Putimage          8827.006   11033.757    1.250  faster        passes\n"), std::string::npos)
+    EXPECT_NE(out.find("  Putimage          8831.410   11039.263    1.250  faster        passes\n"), std::string::npos)
         << out;
 
     // Half of the tests twice as fast and half as fast again: the mean is 1, and with tight passes it is said so.
@@ -103,7 +104,7 @@ TEST_F(Answers, FiltersTakeEveryNameAUserHasSeen) {
     ASSERT_EQ(run({"export", "VideoLOG.txt", "--format", "json", "--test", "getput,rectfill", "--mode", "640x480x256"}),
               0);
     const nlohmann::json rows = nlohmann::json::parse(out);
-    EXPECT_EQ(rows.size(), 3u * 2);
+    EXPECT_EQ(rows.size(), 4u * 2);
     for (const auto& row : rows) EXPECT_EQ(row["mode"], "640x480x256");
     EXPECT_EQ(run({"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "Set Pixel"}), 0) << err;
 
@@ -150,7 +151,7 @@ TEST_F(Answers, PassesAndAMissingRecordAreSaid) {
     log += crlf(header("Mon Dec 21 02:12:00 2026") + mode_line(640, 480, 16, rates(1)));
     write("VideoLOG.txt", log);
     ASSERT_EQ(run({"compare", "VideoLOG.txt:1", "VideoLOG.txt:3"}), 0) << err;
-    EXPECT_NE(out.find("warning: B has 1 passes of each mode, A 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("warning: B has 1 passes of each mode, A 4\n"), std::string::npos) << out;
     EXPECT_NE(out.find("warning: B has no record: its seconds, build, display and machine are unknown\n"),
               std::string::npos)
         << out;
@@ -229,7 +230,7 @@ TEST_F(Answers, ExportsReadBackToTheSameNumbers) {
     const std::string csv = out;
     ASSERT_EQ(run({"export", "VideoLOG.txt:2", "--format", "json", "--summary"}), 0) << err;
     const nlohmann::json rows = nlohmann::json::parse(out);
-    ASSERT_EQ(rows.size(), 2u * (3 + 1) * test_count);  // per mode: three passes and a median row, six tests
+    ASSERT_EQ(rows.size(), 2u * (4 + 1) * tests_per_line);  // per mode: four passes and a median row, six tests
     // The CSV's rates in their shortest form read back to exactly the JSON's doubles.
     std::istringstream lines(csv);
     std::string line;
@@ -248,9 +249,13 @@ TEST_F(Answers, ExportsReadBackToTheSameNumbers) {
         ++row;
     }
     EXPECT_EQ(row, rows.size());
-    EXPECT_EQ(rows[3 * test_count]["row"], "median");
-    EXPECT_TRUE(rows[3 * test_count]["pass"].is_null());
-    EXPECT_EQ(rows[3 * test_count]["mpixels_per_second"], rows[test_count]["mpixels_per_second"]);  // pass 2
+    EXPECT_EQ(rows[4 * tests_per_line]["row"], "median");
+    EXPECT_TRUE(rows[4 * tests_per_line]["pass"].is_null());
+    // The median of four passes: the mean of the middle two.
+    EXPECT_DOUBLE_EQ(rows[4 * tests_per_line]["mpixels_per_second"].get<double>(),
+                     (rows[tests_per_line]["mpixels_per_second"].get<double>() +
+                      rows[2 * tests_per_line]["mpixels_per_second"].get<double>()) /
+                         2);
 
     ASSERT_EQ(run({"export", "VideoLOG.txt:2", "--format", "markdown", "--test", "lineto"}), 0) << err;
     std::istringstream table(out);
@@ -267,7 +272,7 @@ TEST_F(Answers, ExportsReadBackToTheSameNumbers) {
         }
         cells.push_back(parts);
     }
-    ASSERT_EQ(cells.size(), 2u + 6);  // the head, its rule, three passes of two modes
+    ASSERT_EQ(cells.size(), 2u + 8);  // the head, its rule, four passes of two modes
     EXPECT_EQ(cells[0], (std::vector<std::string>{"run", "name", "mode", "pass", "test", "M pixels/s"}));
     EXPECT_EQ(cells[2][1], "after? the change on beta");
     EXPECT_EQ(cells[2][4], "Draw Line");

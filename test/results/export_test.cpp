@@ -77,7 +77,7 @@ protected:
 
 TEST_F(Export, CsvHasOneRowPerRunModePassAndTest) {
     const std::vector<std::vector<std::string>> rows = read_csv(results::export_csv(runs_));
-    ASSERT_EQ(rows.size(), 1u + 3 * test_count);
+    ASSERT_EQ(rows.size(), 1u + 3 * tests_per_line);
     std::map<std::string, std::size_t> column;
     for (std::size_t c = 0; c < rows[0].size(); ++c) column[rows[0][c]] = c;
     for (const char* name : {"file", "run", "date", "mode", "width", "height", "colours", "pass", "test",
@@ -114,7 +114,7 @@ TEST_F(Export, CsvHasOneRowPerRunModePassAndTest) {
 TEST_F(Export, JsonRowsCarryTypesAndNulls) {
     const nlohmann::json rows = nlohmann::json::parse(results::export_json(runs_));
     ASSERT_TRUE(rows.is_array());
-    ASSERT_EQ(rows.size(), 3 * test_count);
+    ASSERT_EQ(rows.size(), 3 * tests_per_line);
     const nlohmann::json& first = rows[0];
     EXPECT_EQ(first["run"], 1);
     EXPECT_EQ(first["width"], 640);

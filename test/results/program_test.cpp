@@ -163,11 +163,18 @@ TEST_F(Program, RunsAreNamedFromEitherEnd) {
 }
 
 TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
-    ASSERT_EQ(run({"compare", "VideoLOG.txt:1", "VideoLOG.txt:2"}), 0) << err;
-    // Run 2 is twice run 1 in 640x480x16 with tight passes; 640x480x256 has one pass and one earlier run.
-    EXPECT_NE(out.find("  Putimage          8897.481   17706.868    1.990  faster        passes\n"), std::string::npos)
+    // Run 2 is twice run 1 in 640x480x16 with four tight passes; 640x480x256 has one pass and one earlier run.
+    std::string log;
+    for (int r = 0; r < 2; ++r) {
+        log += header("Mon Dec 21 03:1" + std::to_string(r) + ":00 2026");
+        for (int pass = 0; pass < 4; ++pass) log += mode_line(640, 480, 16, rates(1 + 0.01 * pass + r));
+        log += mode_line(640, 480, 256, rates(1.5 + r));
+    }
+    write("four.log", crlf(log));
+    ASSERT_EQ(run({"compare", "four.log:1", "four.log:2"}), 0) << err;
+    EXPECT_NE(out.find("  Putimage          8941.528   17750.915    1.985  faster        passes\n"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("  Putimage         13214.081   22023.468    1.667  cannot judge\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Putimage         13214.081   22023.468    1.667  cannot judge"), std::string::npos) << out;
 }
 
 TEST_F(Program, ExportReplacesItsFileWhole) {
@@ -175,7 +182,7 @@ TEST_F(Program, ExportReplacesItsFileWhole) {
     ASSERT_EQ(run({"export", "VideoLOG.txt:1", "VideoLOG.txt:3", "--format", "JSON", "-o", "out.json"}), 0) << err;
     EXPECT_EQ(out, "");
     const nlohmann::json rows = nlohmann::json::parse(read_file(dir_ / "out.json"));
-    EXPECT_EQ(rows.size(), 2 * 4 * test_count);
+    EXPECT_EQ(rows.size(), 2 * 4 * tests_per_line);
     EXPECT_EQ(names(), (std::vector<std::string>{"VideoLOG.txt", "out.json"}));
     // Failing later leaves the earlier output as it was.
     EXPECT_EQ(run({"export", "VideoLOG.txt:7", "--format", "csv", "-o", "out.json"}), 1);

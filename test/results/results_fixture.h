@@ -22,8 +22,8 @@
 namespace results_fixture {
 
 namespace fs = std::filesystem;
-inline constexpr std::size_t test_count = 6;
-using Rates = std::array<double, test_count>;
+inline constexpr std::size_t tests_per_line = 6;  // the benchmark's six, in every line the fixtures write
+using Rates = std::array<double, tests_per_line>;
 
 // Every "\n" as CR LF, as the benchmark writes its log.
 inline std::string crlf(std::string_view text) {
@@ -85,12 +85,12 @@ inline std::string run_object(std::string_view id, std::string_view date_stamp, 
 inline std::string mode_object(std::string_view id, int width, int height, int colours, int pass, const Rates& r,
                                std::string_view log_line) {
     std::string tests;
-    for (std::size_t t = 0; t < test_count; ++t) {
+    for (std::size_t t = 0; t < tests_per_line; ++t) {
         char test[256];
         std::snprintf(test, sizeof test,
                       "%s{\"name\":\"%s\",\"seconds\":1.0009999999999999,\"mpixels_per_second\":%.17g,"
                       "\"batches\":1425,\"pixels_per_batch\":6184.5}",
-                      t == 0 ? "" : ",", std::string(timed_test_names[t].name).c_str(), r[t]);
+                      t == 0 ? "" : ",", test_names[t].name, r[t]);
         tests += test;
     }
     return "{\"type\":\"mode\",\"run\":\"" + std::string(id) + "\",\"mode\":18,\"width\":" + std::to_string(width) +

@@ -103,9 +103,9 @@ TEST_P(OpeningScreenSizes, DrawsTheTitleSizeAndLeavesBlackScreenAndDefaultText) 
     get_text_settings(&text);
     EXPECT_EQ(text.height, mode.text_height);
     EXPECT_EQ(text.width, mode.text_width);
-    const uint8_t* screen = seams::framebuffer();
+    const std::vector<uint8_t> screen = seams::screen_pixels();
     const long pixels = long{mode.width} * mode.height;
-    EXPECT_EQ(std::count(screen, screen + pixels, uint8_t{0}), pixels) << "the screen is not cleared to black";
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), uint8_t{0}), pixels) << "the screen is not cleared to black";
 }
 
 // Three quarters of the default size below 800 pixels across only.

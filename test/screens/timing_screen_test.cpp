@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "screens/panels.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/exit.h"
 #include "platform/runtime/image_memory.h"
+#include "screens/panels.h"
 #include "screens_fixture.h"
 
 namespace {
@@ -62,10 +62,7 @@ std::vector<Rect> all_panels(const ModeCase& c) {
     return {c.title, c.putimage, c.setpixel, c.rectfill, c.lineto, c.ellipse, c.banner};
 }
 
-std::vector<uint8_t> screen_copy() {
-    const uint8_t* p = seams::framebuffer();
-    return {p, p + static_cast<size_t>(seams::screen_width()) * static_cast<size_t>(seams::screen_height())};
-}
+std::vector<uint8_t> screen_copy() { return seams::screen_pixels(); }
 
 class TestScreen : public ScreenTest, public ::testing::WithParamInterface<ModeCase> {
 protected:
@@ -154,9 +151,11 @@ TEST_P(TestScreen, LaysOutTheWorkedExampleAndLeavesTheStateForTheTests) {
     EXPECT_EQ(panels.margin, c.margin);
     EXPECT_EQ(panels.ellipse_cell, c.cell);
     EXPECT_EQ(panels.ellipse_columns, 10);
-    EXPECT_EQ(all_panels(c), (std::vector<Rect>{panels.title, panels.putimage, panels.setpixel, panels.rectfill,
-                                                panels.lineto, panels.ellipse, panels.banner}));
-    EXPECT_EQ(panels.interior(panels.banner), c.interior);
+    std::vector<Rect> laid_out{panels.title};
+    for (const char* name : {"putimage", "setpixel", "rectfill", "lineto", "ellipse", "banner"})
+        laid_out.push_back(panels.panel(name).outer);
+    EXPECT_EQ(all_panels(c), laid_out);
+    EXPECT_EQ(panels.panel("banner").inside, c.interior);
 
     TextSettings text{};
     get_text_settings(&text);

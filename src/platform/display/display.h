@@ -30,9 +30,9 @@ public:
     // Back to text mode: the console is the terminal again.
     virtual void hide() = 0;
 
-    // A copy of the pixels (palette indices, stride = width) and the palette
-    // (256 entries, 0x00RRGGBB), taken now on the drawing thread.
-    virtual void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) = 0;
+    // A copy of the pixels (palette indices, rows `pitch` bytes apart) and the
+    // palette (256 entries, 0x00RRGGBB), taken now on the drawing thread.
+    virtual void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) = 0;
 
     // The run's status for the picture that follows, on the drawing thread
     // just before present().

@@ -9,14 +9,15 @@
 namespace display_frame {
 
 struct Frame {
-    std::vector<uint8_t> pixels;  // palette indices, stride = width
+    std::vector<uint8_t> pixels;  // palette indices, rows width bytes apart
     int width = 0;
     int height = 0;
     std::array<uint32_t, 256> palette{};  // 0x00RRGGBB
 
-    // The screen copied in, on the drawing thread. The copy goes around that
-    // thread's caches, so that the screen it keeps drawing stays in them.
-    void take(const uint8_t* screen, int w, int h, const uint32_t* colours);
+    // The screen (rows `pitch` bytes apart) copied in, its rows packed, on
+    // the drawing thread. The copy goes around that thread's caches, so that
+    // the screen it keeps drawing stays in them.
+    void take(const uint8_t* screen, int w, int h, int pitch, const uint32_t* colours);
 };
 
 }  // namespace display_frame

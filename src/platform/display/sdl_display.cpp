@@ -12,6 +12,7 @@
 #undef Bool
 #endif
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -153,12 +154,12 @@ public:
 
     void hide() override { ask(Request{Request::hide, 0, 0, {}}); }
 
-    void present(const uint8_t* pixels, int width, int height, const uint32_t* palette) override {
+    void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) override {
         if (!shown_.load(std::memory_order_relaxed) || lost_.load(std::memory_order_relaxed) || width <= 0 ||
             height <= 0)
             return;
         // Copy outside the lock; the lock only swaps buffers.
-        back_.take(pixels, width, height, palette);
+        back_.take(pixels, width, height, pitch, palette);
         std::lock_guard lock(mutex_);
         std::swap(back_, pending_);
         frame_waiting_ = true;
@@ -353,7 +354,7 @@ private:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                     close_.store(true, std::memory_order_relaxed);
                 else
-                    dirty_ = true;  // exposed, resized, moved: draw again
+                    dirty_ = clear_ = true;  // exposed, resized, moved: draw again
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode sym = event.key.keysym.sym;
@@ -428,6 +429,8 @@ private:
                 destroy_window();
                 return false;
             }
+            SDL_RendererInfo info{};
+            software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         } else {
             SDL_SetWindowTitle(window_, title);
             SDL_RestoreWindow(window_);
@@ -455,9 +458,10 @@ private:
             return false;
         }
         blank_texture();
+        shown_frame_.width = 0;  // the texture holds no frame
         SDL_ShowWindow(window_);
         SDL_StartTextInput();
-        dirty_ = true;
+        dirty_ = clear_ = true;
         render();
         return true;
     }
@@ -491,7 +495,10 @@ private:
         SDL_UnlockTexture(texture_);
     }
 
-    // The newest frame, converted through its palette into the texture.
+    // The newest frame, converted through its palette into the texture: only
+    // the band of rows that changed since the frame shown before (a timed test
+    // redraws one panel), and nothing at all when none did. With every core
+    // busy this thread's time is the timed loop's.
     void take_frame() {
         {
             std::lock_guard lock(mutex_);
@@ -502,25 +509,56 @@ private:
         if (texture_ == nullptr || window_ == nullptr || front_.width != texture_width_ ||
             front_.height != texture_height_)
             return;
-        void* data;
-        int pitch;
-        if (SDL_LockTexture(texture_, nullptr, &data, &pitch) != 0) return;
-        const uint8_t* src = front_.pixels.data();
+        const auto width = static_cast<size_t>(front_.width);
+        const bool all = shown_frame_.width != front_.width || shown_frame_.height != front_.height ||
+                         shown_frame_.palette != front_.palette;
+        int first = -1, last = -1;
         for (int y = 0; y < front_.height; ++y) {
-            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) +
-                                                    static_cast<size_t>(y) * static_cast<size_t>(pitch));
-            for (int x = 0; x < front_.width; ++x) dst[x] = 0xFF000000u | front_.palette[*src++];
+            const size_t at = static_cast<size_t>(y) * width;
+            if (all || std::memcmp(front_.pixels.data() + at, shown_frame_.pixels.data() + at, width) != 0) {
+                if (first < 0) first = y;
+                last = y;
+            }
         }
-        SDL_UnlockTexture(texture_);
+        if (first < 0) return;
+        const int rows = last - first + 1;
+        converted_.resize(width * static_cast<size_t>(rows));
+        const uint8_t* src = front_.pixels.data() + static_cast<size_t>(first) * width;
+        for (uint32_t& dst : converted_) dst = 0xFF000000u | front_.palette[*src++];
+        const SDL_Rect band{0, first, front_.width, rows};
+        if (SDL_UpdateTexture(texture_, &band, converted_.data(), front_.width * 4) != 0) return;
+        std::swap(shown_frame_, front_);
+        // The rows to copy to the window: this band, with any not yet copied.
+        if (band_.h == 0) {
+            band_ = band;
+        } else {
+            const int top = std::min(band_.y, band.y), bottom = std::max(band_.y + band_.h, band.y + band.h);
+            band_ = {0, top, band.w, bottom - top};
+        }
         dirty_ = true;
     }
 
     void render() {
         dirty_ = false;
         if (renderer_ == nullptr || texture_ == nullptr || !shown_.load(std::memory_order_relaxed)) return;
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        // The software renderer keeps its picture between frames, and the
+        // texture covers the same place each time: the borders around it are
+        // cleared only after the window changed, and at the mode's own size
+        // only the changed rows are copied.
+        int out_width = 0, out_height = 0;
+        const bool same_size = SDL_GetRendererOutputSize(renderer_, &out_width, &out_height) == 0 &&
+                               out_width == texture_width_ && out_height == texture_height_;
+        const bool keep = software_ && !clear_;
+        if (!keep) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            clear_ = false;
+        }
+        if (keep && same_size && band_.h > 0)
+            SDL_RenderCopy(renderer_, texture_, &band_, &band_);
+        else
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        band_ = {};
         SDL_RenderPresent(renderer_);
     }
 
@@ -556,6 +594,11 @@ private:
     int texture_width_ = 0;
     int texture_height_ = 0;
     bool dirty_ = false;
+    bool clear_ = false;     // the window changed: clear around the picture
+    SDL_Rect band_{};        // rows of the texture not yet copied to the window (h 0: none)
+    bool software_ = false;  // SDL's software renderer, which keeps its picture
+    Frame shown_frame_;      // the frame in the texture
+    std::vector<uint32_t> converted_;
 
     std::thread thread_;  // last: starts when everything above is built
 };

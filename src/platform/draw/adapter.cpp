@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/display/display.h"
-#include "platform/draw/graphics.h"
 #include "platform/draw/adapter.h"
+#include "platform/draw/graphics.h"
 
 namespace gfx {
 
@@ -118,6 +118,7 @@ void reset_drawing_state(const ModeDescription* m) {
     state.pixels = framebuffer.get();
     state.width = m->width;
     state.height = m->height;
+    state.pitch = row_pitch(m->width);
     state.clip_width = static_cast<uint32_t>(m->width);
     state.clip_height = static_cast<uint32_t>(m->height);
     state.colour_mask = static_cast<uint8_t>(m->colours - 1);
@@ -136,6 +137,8 @@ const ModeDescription* find_mode(int16_t mode) {
 
 const ModeDescription* current_mode() { return mode_in_force; }
 
+int32_t pitch() { return mode_in_force != nullptr ? state.pitch : 0; }
+
 const uint32_t* palette() { return palette_rgb; }
 
 void present_screen(bool force) {
@@ -145,7 +148,7 @@ void present_screen(bool force) {
     last_present = now;
     Display& display = current_display();
     display.set_status(current_status(mode_in_force->width, mode_in_force->height, mode_in_force->colours));
-    display.present(state.pixels, mode_in_force->width, mode_in_force->height, palette_rgb);
+    display.present(state.pixels, mode_in_force->width, mode_in_force->height, state.pitch, palette_rgb);
 }
 
 void reset_adapter() {
@@ -182,7 +185,7 @@ int16_t select_mode(int16_t mode) {
         if (gfx::mode_in_force != nullptr) gfx::show_mode(*gfx::mode_in_force);
         return 0;
     }
-    if (!gfx::allocate_framebuffer(static_cast<size_t>(m->width) * static_cast<size_t>(m->height))) {
+    if (!gfx::allocate_framebuffer(static_cast<size_t>(gfx::row_pitch(m->width)) * static_cast<size_t>(m->height))) {
         if (gfx::mode_in_force != nullptr)
             gfx::show_mode(*gfx::mode_in_force);
         else

@@ -42,12 +42,12 @@ inline bool cut(Box& b, const Box& c) {
 }
 
 inline uint8_t* at(const DrawState& s, int32_t x, int32_t y) {
-    return s.pixels + static_cast<ptrdiff_t>(y) * s.width + x;
+    return s.pixels + static_cast<ptrdiff_t>(y) * s.pitch + x;
 }
 
 // A filled box already cut to the clip rectangle: one span per row.
 inline void fill_box(const DrawState& s, const Box& b) {
-    spans::fill_rows(at(s, b.left, b.top), s.width, s.colour, static_cast<size_t>(b.right - b.left + 1),
+    spans::fill_rows(at(s, b.left, b.top), s.pitch, s.colour, static_cast<size_t>(b.right - b.left + 1),
                      static_cast<size_t>(b.bottom - b.top + 1));
 }
 

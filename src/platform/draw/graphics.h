@@ -86,8 +86,9 @@ enum class Pixel : uint8_t {};
 
 struct DrawState {
     uint8_t* pixels = nullptr;  // framebuffer of the current graphics mode, or null
-    int32_t width = 0;          // pixels across; also the row stride
+    int32_t width = 0;          // pixels across
     int32_t height = 0;
+    int32_t pitch = 0;     // bytes from the start of one row to the next (>= width)
     int32_t origin_x = 0;  // viewport origin, physical
     int32_t origin_y = 0;
     int32_t clip_left = 0;  // clip rectangle, physical: [left, left + width)
@@ -118,5 +119,5 @@ inline void setpixel(int16_t x, int16_t y) {
     const int32_t py = y + s.origin_y;
     if (static_cast<uint32_t>(px - s.clip_left) < s.clip_width &&
         static_cast<uint32_t>(py - s.clip_top) < s.clip_height)
-        reinterpret_cast<gfx::Pixel*>(s.pixels)[py * s.width + px] = static_cast<gfx::Pixel>(s.colour);
+        reinterpret_cast<gfx::Pixel*>(s.pixels)[py * s.pitch + px] = static_cast<gfx::Pixel>(s.colour);
 }

@@ -65,7 +65,7 @@ void grab_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer)
     write_header(buffer, {w, h, bits});
     const size_t stride = static_cast<size_t>(row_bytes(w, bits));
     uint8_t* dst = buffer + image_header_bytes;
-    const ptrdiff_t screen_stride = s.width;
+    const ptrdiff_t screen_stride = s.pitch;
     const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(top) * screen_stride + left;
     if (bits == 8) {
         gfx::spans::copy_rows(dst, static_cast<ptrdiff_t>(stride), src, screen_stride, w, h);
@@ -99,7 +99,7 @@ void putimage(int16_t x, int16_t y, const uint8_t* buffer, int16_t action) {
     const size_t from_x = static_cast<size_t>(left - x0);
     const size_t stride = static_cast<size_t>(row_bytes(head.width, head.bits));
     const uint8_t* src = buffer + image_header_bytes + static_cast<size_t>(top - y0) * stride;
-    const ptrdiff_t screen_stride = s.width;
+    const ptrdiff_t screen_stride = s.pitch;
     uint8_t* dst = s.pixels + static_cast<ptrdiff_t>(top) * screen_stride + left;
     const uint8_t mask = s.colour_mask;
     const bool inverse = action == put_inverse;

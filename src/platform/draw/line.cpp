@@ -34,7 +34,7 @@ void sloped_line(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t
         if (static_cast<uint32_t>(x0) - static_cast<uint32_t>(cl) >= s.clip_width) return;
         const int32_t t = std::max(std::min(y0, y1), ct), b = std::min(std::max(y0, y1), cb);
         if (t > b) return;
-        const ptrdiff_t stride = s.width;
+        const ptrdiff_t stride = s.pitch;
         const uint8_t c = s.colour;
         uint8_t* p = at(s, x0, t);
         int32_t n = b - t + 1;
@@ -79,7 +79,7 @@ void sloped_line(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t
     const bool whole = visible.left == box.left && visible.right == box.right && visible.top == box.top &&
                        visible.bottom == box.bottom;
     const uint8_t c = s.colour;
-    const ptrdiff_t stride = s.width;
+    const ptrdiff_t stride = s.pitch;
     // Pointer steps along u and along v.
     const ptrdiff_t step_u = x_major ? 1 : stride, step_v = (x_major ? stride : 1) * sv;
     int64_t u = u0 + first;

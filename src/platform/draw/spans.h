@@ -78,15 +78,21 @@ inline void expand_rows(uint8_t* dst, ptrdiff_t dst_stride, const uint8_t* src, 
     for (; rows > 0; --rows, dst += dst_stride, src += src_stride) expand_nibbles<Flip>(dst, src, first, n, flip);
 }
 
-// The flood fill's row scans, AVX2 on AVX-512 CPUs as well. Replacing each
-// run in one pass measured 0.78 x the one-pass colour replace of the whole
-// screen on the background fill, and 0.85 at 64 bytes a step, against 0.58 with
-// a scan of the run and then a fill.
+// The flood fill's row scans, AVX2 on AVX-512 CPUs as well. Each run whose
+// ends are not known is read and written in one pass (a scan of the run and
+// then a fill measured two thirds of its speed).
 inline int32_t replace_run(uint8_t* row, int32_t from, int32_t to, uint8_t old, uint8_t now) {
 #ifdef GFX_SPANS_WIDE
     if (isa != Isa::baseline) return wide::replace_run_avx2(row, from, to, old, now);
 #endif
     return replace_run_base(row, from, to, old, now);
+}
+
+inline bool replace_all(uint8_t* row, int32_t from, int32_t to, uint8_t old, uint8_t now) {
+#ifdef GFX_SPANS_WIDE
+    if (isa != Isa::baseline) return wide::replace_all_avx2(row, from, to, old, now);
+#endif
+    return replace_all_base(row, from, to, old, now);
 }
 
 inline int32_t find_same(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {

@@ -324,6 +324,36 @@ inline int32_t find_same_base(const uint8_t* row, int32_t from, int32_t to, uint
     return i;
 }
 
+// True when every byte in [from, to) equals v (from < to). The blocks'
+// compares are gathered and looked at once, so that the loop's only branch
+// is its count.
+inline bool all_same_base(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
+    int32_t i = from;
+#ifdef __SSE2__
+    if (to - from >= 16) {
+        const __m128i pv = _mm_set1_epi8(static_cast<char>(v));
+        auto same = [row, pv](int32_t at) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), pv);
+        };
+        __m128i all = same(to - 16);
+        for (; i + 16 <= to; i += 16) all = _mm_and_si128(all, same(i));
+        return _mm_movemask_epi8(all) == 0xFFFF;
+    }
+#endif
+    unsigned differ = 0;
+    for (; i < to; ++i) differ |= row[i] ^ v;
+    return differ == 0;
+}
+
+// When every byte in [from, to) is `old` (from < to), they all become `now`
+// and the answer is true; else nothing changes. A flood fill whose runs
+// mostly have their parent's ends asks this first.
+inline bool replace_all_base(uint8_t* row, int32_t from, int32_t to, uint8_t old, uint8_t now) {
+    if (!all_same_base(row, from, to, old)) return false;
+    fill(row + from, now, static_cast<size_t>(to - from));
+    return true;
+}
+
 // 2 * W bytes: W of 0xFF, then W of 0; W bytes from W - k have the first k set,
 // a mask for the first k bytes of a block of W (k in 0..W).
 template <size_t W>

@@ -123,6 +123,25 @@ inline uint32_t first_clear(uint32_t bits) { return static_cast<uint32_t>(__buil
     return j + static_cast<int32_t>(k);
 }
 
+// replace_all_base with 64 bytes a step: the row's bytes are compared, then
+// stored, in one call.
+[[gnu::target("avx2")]] inline bool replace_all_avx2(uint8_t* row, int32_t from, int32_t to, uint8_t old, uint8_t now) {
+    if (to - from < 32) return replace_all_base(row, from, to, old, now);
+    const __m256i o = _mm256_set1_epi8(static_cast<char>(old));
+    __m256i all = _mm256_cmpeq_epi8(get32(row + to - 32), o);
+    int32_t i = from;
+    for (; i + 64 <= to; i += 64)
+        all = _mm256_and_si256(
+            all, _mm256_and_si256(_mm256_cmpeq_epi8(get32(row + i), o), _mm256_cmpeq_epi8(get32(row + i + 32), o)));
+    if (i + 32 <= to) all = _mm256_and_si256(all, _mm256_cmpeq_epi8(get32(row + i), o));
+    if (_mm256_movemask_epi8(all) != -1) return false;
+    const __m256i n = _mm256_set1_epi8(static_cast<char>(now));
+    for (i = from; i + 64 <= to; i += 64) put32(row + i, n), put32(row + i + 32, n);
+    if (i + 32 <= to) put32(row + i, n);
+    put32(row + to - 32, n);
+    return true;
+}
+
 // find_same_base with 64 bytes a step.
 [[gnu::target("avx2")]] inline int32_t find_same_avx2(const uint8_t* row, int32_t from, int32_t to, uint8_t v) {
     const __m256i pv = _mm256_set1_epi8(static_cast<char>(v));

@@ -104,12 +104,14 @@ protected:
     // The first pixel of the area where the screen and the picture differ.
     static ::testing::AssertionResult same(const Picture& p, const Box& area) {
         const uint8_t* fb = seams::framebuffer();
+        const auto pitch = static_cast<size_t>(seams::screen_pitch());
         for (int32_t y = std::max(area.top, 0); y <= std::min(area.bottom, p.height - 1); ++y)
             for (int32_t x = std::max(area.left, 0); x <= std::min(area.right, p.width - 1); ++x) {
                 const size_t i = static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x);
-                if (fb[i] != p.pixels[i])
+                const uint8_t drawn = fb[static_cast<size_t>(y) * pitch + static_cast<size_t>(x)];
+                if (drawn != p.pixels[i])
                     return ::testing::AssertionFailure()
-                           << "at " << x << "," << y << ": drawn " << int{fb[i]} << ", reference " << int{p.pixels[i]};
+                           << "at " << x << "," << y << ": drawn " << int{drawn} << ", reference " << int{p.pixels[i]};
             }
         return ::testing::AssertionSuccess();
     }
@@ -117,23 +119,37 @@ protected:
 
 const int16_t controls[] = {draw_filled, draw_outline};
 
-TEST_F(EllipseShapeTest, EveryBoxUpTo64x64IsTheReferenceShape) {
-    Picture p(seams::screen_width(), seams::screen_height());
-    const Box area{0, 0, 70, 70};
-    for (int32_t w = 1; w <= 64; ++w)
-        for (int32_t h = 1; h <= 64; ++h)
-            for (const int16_t control : controls) {
-                clear(p, area);
-                const Box b{3, 2, 3 + w - 1, 2 + h - 1};
-                set_colour(9);
-                ellipse(control, static_cast<int16_t>(b.left), static_cast<int16_t>(b.top),
-                        static_cast<int16_t>(b.right), static_cast<int16_t>(b.bottom));
-                p.ellipse(b, screen(), control == draw_filled, 9);
-                ASSERT_TRUE(same(p, area)) << w << " x " << h << (control == draw_filled ? " filled" : " outline");
-            }
+// The body in each vector build of the row loops that this CPU runs (the
+// fixture's reset puts the CPU's own back).
+template <typename Body>
+void in_every_build(Body body) {
+    for (seams::Vectors v : {seams::Vectors::baseline, seams::Vectors::avx2, seams::Vectors::avx512}) {
+        if (!seams::use_vectors(v)) continue;
+        SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v));
+        body();
+        if (::testing::Test::HasFatalFailure()) break;
+    }
 }
 
-TEST_F(EllipseShapeTest, ThinFlatLargeAndHugeBoxesAreTheReferenceShape) {
+TEST_F(EllipseShapeTest, EveryBoxUpTo64x64IsTheReferenceShapeInEveryVectorBuild) {
+    Picture p(seams::screen_width(), seams::screen_height());
+    const Box area{0, 0, 70, 70};
+    in_every_build([&] {
+        for (int32_t w = 1; w <= 64; ++w)
+            for (int32_t h = 1; h <= 64; ++h)
+                for (const int16_t control : controls) {
+                    clear(p, area);
+                    const Box b{3, 2, 3 + w - 1, 2 + h - 1};
+                    set_colour(9);
+                    ellipse(control, static_cast<int16_t>(b.left), static_cast<int16_t>(b.top),
+                            static_cast<int16_t>(b.right), static_cast<int16_t>(b.bottom));
+                    p.ellipse(b, screen(), control == draw_filled, 9);
+                    ASSERT_TRUE(same(p, area)) << w << " x " << h << (control == draw_filled ? " filled" : " outline");
+                }
+    });
+}
+
+TEST_F(EllipseShapeTest, ThinFlatLargeAndHugeBoxesAreTheReferenceShapeInEveryVectorBuild) {
     Picture p(seams::screen_width(), seams::screen_height());
     // Corners as given (either order); the last two reach far past the screen.
     const Box boxes[] = {
@@ -150,19 +166,21 @@ TEST_F(EllipseShapeTest, ThinFlatLargeAndHugeBoxesAreTheReferenceShape) {
         {-32768, -32768, 32767, 32767},
         {-30000, 300, 31000, 420},
     };
-    for (const Box& given : boxes)
-        for (const int16_t control : controls) {
-            SCOPED_TRACE(testing::Message() << given.left << "," << given.top << " " << given.right << ","
-                                            << given.bottom << (control == draw_filled ? " filled" : " outline"));
-            clear(p, screen());
-            set_colour(200);
-            ellipse(control, static_cast<int16_t>(given.left), static_cast<int16_t>(given.top),
-                    static_cast<int16_t>(given.right), static_cast<int16_t>(given.bottom));
-            const Box b{std::min(given.left, given.right), std::min(given.top, given.bottom),
-                        std::max(given.left, given.right), std::max(given.top, given.bottom)};
-            p.ellipse(b, screen(), control == draw_filled, 200);
-            ASSERT_TRUE(same(p, screen()));
-        }
+    in_every_build([&] {
+        for (const Box& given : boxes)
+            for (const int16_t control : controls) {
+                SCOPED_TRACE(testing::Message() << given.left << "," << given.top << " " << given.right << ","
+                                                << given.bottom << (control == draw_filled ? " filled" : " outline"));
+                clear(p, screen());
+                set_colour(200);
+                ellipse(control, static_cast<int16_t>(given.left), static_cast<int16_t>(given.top),
+                        static_cast<int16_t>(given.right), static_cast<int16_t>(given.bottom));
+                const Box b{std::min(given.left, given.right), std::min(given.top, given.bottom),
+                            std::max(given.left, given.right), std::max(given.top, given.bottom)};
+                p.ellipse(b, screen(), control == draw_filled, 200);
+                ASSERT_TRUE(same(p, screen()));
+            }
+    });
 }
 
 // Sizes interleaved on one screen: each shape is its own, whatever was drawn
@@ -187,7 +205,7 @@ TEST_F(EllipseShapeTest, SizesInAMixedOrderDrawTheirOwnShapes) {
 
 // Boxes cut by each side of a view with a moved origin, by the screen's edges,
 // and by a view smaller than the box on every side.
-TEST_F(EllipseShapeTest, ClippedBoxesAreTheReferenceShapeClipped) {
+TEST_F(EllipseShapeTest, ClippedBoxesAreTheReferenceShapeClippedInEveryVectorBuild) {
     Picture p(seams::screen_width(), seams::screen_height());
     struct Case {
         Box view;  // as given to set_view
@@ -206,23 +224,26 @@ TEST_F(EllipseShapeTest, ClippedBoxesAreTheReferenceShapeClipped) {
         {{200, 200, 260, 230}, {-100, 13, 160, 15}},   // a flat box through the view
         {{200, 200, 260, 230}, {29, -90, 31, 120}},    // a thin one
     };
-    for (const Case& c : cases)
-        for (const int16_t control : controls) {
-            SCOPED_TRACE(testing::Message() << "view " << c.view.left << "," << c.view.top << " box " << c.box.left
-                                            << "," << c.box.top << (control == draw_filled ? " filled" : " outline"));
-            clear(p, screen());
-            set_view(static_cast<int16_t>(c.view.left), static_cast<int16_t>(c.view.top),
-                     static_cast<int16_t>(c.view.right), static_cast<int16_t>(c.view.bottom));
-            set_colour(77);
-            ellipse(control, static_cast<int16_t>(c.box.left), static_cast<int16_t>(c.box.top),
-                    static_cast<int16_t>(c.box.right), static_cast<int16_t>(c.box.bottom));
-            const Box clip{std::max(c.view.left, 0), std::max(c.view.top, 0), std::min(c.view.right, p.width - 1),
-                           std::min(c.view.bottom, p.height - 1)};
-            const Box b{c.box.left + c.view.left, c.box.top + c.view.top, c.box.right + c.view.left,
-                        c.box.bottom + c.view.top};
-            p.ellipse(b, clip, control == draw_filled, 77);
-            ASSERT_TRUE(same(p, screen()));
-        }
+    in_every_build([&] {
+        for (const Case& c : cases)
+            for (const int16_t control : controls) {
+                SCOPED_TRACE(testing::Message()
+                             << "view " << c.view.left << "," << c.view.top << " box " << c.box.left << "," << c.box.top
+                             << (control == draw_filled ? " filled" : " outline"));
+                clear(p, screen());
+                set_view(static_cast<int16_t>(c.view.left), static_cast<int16_t>(c.view.top),
+                         static_cast<int16_t>(c.view.right), static_cast<int16_t>(c.view.bottom));
+                set_colour(77);
+                ellipse(control, static_cast<int16_t>(c.box.left), static_cast<int16_t>(c.box.top),
+                        static_cast<int16_t>(c.box.right), static_cast<int16_t>(c.box.bottom));
+                const Box clip{std::max(c.view.left, 0), std::max(c.view.top, 0), std::min(c.view.right, p.width - 1),
+                               std::min(c.view.bottom, p.height - 1)};
+                const Box b{c.box.left + c.view.left, c.box.top + c.view.top, c.box.right + c.view.left,
+                            c.box.bottom + c.view.top};
+                p.ellipse(b, clip, control == draw_filled, 77);
+                ASSERT_TRUE(same(p, screen()));
+            }
+    });
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ using Pixels = std::set<std::pair<int, int>>;
 Pixels lit(int left = 0, int top = 0, int right = 1 << 20, int bottom = 1 << 20) {
     Pixels out;
     const uint8_t* fb = seams::framebuffer();
-    const int w = seams::screen_width(), h = seams::screen_height();
+    const int w = seams::screen_width(), h = seams::screen_height(), pitch = seams::screen_pitch();
     for (int y = std::max(top, 0); y < std::min(bottom + 1, h); ++y)
         for (int x = std::max(left, 0); x < std::min(right + 1, w); ++x)
-            if (fb[y * w + x] != 0) out.insert({x, y});
+            if (fb[y * pitch + x] != 0) out.insert({x, y});
     return out;
 }
 
@@ -141,8 +141,8 @@ TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
             ASSERT_NE(select_mode(mode), 0);
             if (!seams::use_vectors(v)) continue;
             const uint8_t* fb = seams::framebuffer();
-            const int sw = seams::screen_width();
-            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 10 * sw) & 63);
+            const int sw = seams::screen_width(), pitch = seams::screen_pitch();
+            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 10 * pitch) & 63);
             for (int w = 1; w <= 300; ++w) {
                 for (int a = 0; a < 64; ++a) {
                     const int x = 64 + (a - shift + 64) % 64;  // row 10 starts `a` bytes into a line
@@ -157,7 +157,7 @@ TEST_F(GraphicsTest, FilledRowsAreExactInEveryVectorBuild) {
                     for (int y = 9; y <= 14; ++y)
                         for (int col = x - 64; col < x + w + 64; ++col) {
                             const int want = y >= 10 && y <= 13 && col >= x && col < x + w ? 5 : 0;
-                            if (fb[y * sw + col] != want) FAIL() << "pixel " << col << "," << y;
+                            if (fb[y * pitch + col] != want) FAIL() << "pixel " << col << "," << y;
                         }
                 }
             }
@@ -645,6 +645,51 @@ TEST_F(GraphicsTest, FloodFillRunsEndExactlyInEveryVectorBuild) {
                             for (int col = x - 41; col < x + n + 70; ++col)
                                 ASSERT_EQ(seams::pixel(col, row), want(col, row, true)) << col << "," << row;
                     }
+    }
+}
+
+// A run below one of the same ends is filled at once when all of it has the
+// start's colour; one pixel of another colour anywhere in it (each position of
+// runs up to 130 long), or a run that reaches past either end, takes the
+// scan instead: the fill keeps exactly the 4-connected region, in each build.
+TEST_F(GraphicsTest, FloodFillRowsUnderARunOfTheSameEndsInEveryVectorBuild) {
+    const int x = 101, y = 30;
+    for (seams::Vectors v : {seams::Vectors::baseline, seams::Vectors::avx2, seams::Vectors::avx512}) {
+        seams::reset();
+        ASSERT_NE(select_mode(mode_640x480x256), 0);
+        if (!seams::use_vectors(v)) continue;
+        for (int n = 1; n <= 130; ++n)
+            for (int odd = -2; odd < n + 1; ++odd) {
+                SCOPED_TRACE(testing::Message() << "build " << static_cast<int>(v) << " run " << n << " odd " << odd);
+                // Rows y..y+2 in 0 between borders of 1 at x - 1 and x + n; in
+                // row y + 1 the pixel x + odd is 3 (odd -2: none; -1 and n:
+                // that border opens, so the row's run reaches past the ends).
+                auto before = [&](int col, int row) {
+                    if (row < y || row > y + 2) return 1;
+                    if (row == y + 1 && col == x + odd && odd >= 0) return 3;
+                    if (row == y + 1 && col == x + odd && (odd == -1 || odd == n)) return 0;
+                    return col < x || col >= x + n ? (col == x - 1 || col == x + n ? 1 : 2) : 0;
+                };
+                for (int row = y - 1; row <= y + 3; ++row)
+                    for (int col = x - 3; col < x + n + 3; ++col) {
+                        set_colour(static_cast<int16_t>(before(col, row)));
+                        setpixel(static_cast<int16_t>(col), static_cast<int16_t>(row));
+                    }
+                // The region, by a search over the picture (it is closed by 1s above and below).
+                std::set<std::pair<int, int>> region{{x, y}};
+                for (std::vector<std::pair<int, int>> todo{{x, y}}; !todo.empty();) {
+                    const auto [cx, cy] = todo.back();
+                    todo.pop_back();
+                    for (const auto& [nx, ny] : {std::pair{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}})
+                        if (before(nx, ny) == 0 && region.insert({nx, ny}).second) todo.push_back({nx, ny});
+                }
+                set_colour(9);
+                ASSERT_EQ(fill_from(static_cast<int16_t>(x), y, -1), 1);
+                for (int row = y - 1; row <= y + 3; ++row)
+                    for (int col = x - 3; col < x + n + 3; ++col)
+                        ASSERT_EQ(seams::pixel(col, row), region.count({col, row}) ? 9 : before(col, row))
+                            << col << "," << row;
+            }
     }
 }
 

@@ -145,8 +145,8 @@ TEST_F(ImageTest, RowsOfEveryWidthAndAlignmentInEveryVectorBuild) {
             if (!seams::use_vectors(v)) continue;
             pattern();
             const uint8_t* fb = seams::framebuffer();
-            const int sw = seams::screen_width(), mask = get_mask();
-            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 300 * sw) & 63);
+            const int pitch = seams::screen_pitch(), mask = get_mask();
+            const int shift = static_cast<int>(reinterpret_cast<uintptr_t>(fb + 300 * pitch) & 63);
             const std::vector<uint8_t> image = grab(0, 0, 301, 2);  // 302 x 3
             for (int w = 1; w <= 300; ++w) {
                 for (int a = 0; a < 64; ++a) {
@@ -182,7 +182,7 @@ TEST_F(ImageTest, RowsOfEveryWidthAndAlignmentInEveryVectorBuild) {
                                 want = expected(col - x + skip, y - 300);
                                 if (action == put_inverse) want = ~want & mask;
                             }
-                            if (fb[y * sw + col] != want) FAIL() << "put " << col << "," << y;
+                            if (fb[y * pitch + col] != want) FAIL() << "put " << col << "," << y;
                         }
                 }
             }

@@ -26,7 +26,7 @@ Ink ink(uint8_t colour = 15) {
     Ink k;
     const int w = seams::screen_width();
     for (int y = 0; y < seams::screen_height(); ++y) {
-        const uint8_t* row = seams::framebuffer() + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const uint8_t* row = seams::framebuffer() + static_cast<size_t>(y) * static_cast<size_t>(seams::screen_pitch());
         if (std::memcmp(row, blank_row.data(), static_cast<size_t>(w)) == 0) continue;  // most rows are blank
         for (int x = 0; x < w; ++x) {
             const uint8_t p = row[x];
@@ -40,10 +40,7 @@ Ink ink(uint8_t colour = 15) {
     return k;
 }
 
-std::vector<uint8_t> screen() {
-    const uint8_t* p = seams::framebuffer();
-    return {p, p + seams::screen_width() * seams::screen_height()};
-}
+std::vector<uint8_t> screen() { return seams::screen_pixels(); }
 
 // A black 640 x 480 screen, the whole screen as viewport, cells height x width.
 void fresh_screen(int16_t height, int16_t width) {
