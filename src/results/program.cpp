@@ -10,6 +10,7 @@
 #include "chart.h"
 #include "compare.h"
 #include "export.h"
+#include "fleet_commands.h"
 #include "inputs.h"
 #include "labels.h"
 #include "output_file.h"
@@ -234,12 +235,17 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     chart->add_option("RUN", chart_runs, "Runs to draw, one bar each")->required();
     chart->add_option("-o,--output", chart_output, "FILE.svg or FILE.png")->required()->check(image_file);
 
+    FleetCommands fleet_commands;
+    add_fleet_commands(app, fleet_commands);
+
     // CLI11 would only say a command is required.
-    const std::vector<CLI::App*> commands = {list, show, compare, history, exporting, chart};
+    const std::vector<CLI::App*> commands = {
+        list, show, compare, history, exporting, chart, fleet_commands.fleet, fleet_commands.report};
     const bool known = argc > 1 && std::any_of(commands.begin(), commands.end(),
                                                [&](const CLI::App* command) { return command->get_name() == argv[1]; });
     if (argc > 1 && argv[1][0] != '-' && !known) {
-        err << "unknown command \"" << argv[1] << "\": the commands are list, show, compare, history, export, chart\n"
+        err << "unknown command \"" << argv[1]
+            << "\": the commands are list, show, compare, history, export, chart, fleet, report\n"
             << "Run with --help for more information.\n";
         return exit_usage;
     }
@@ -261,6 +267,7 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     if (*history) return history_command(inputs, history_log, history_mode, history_test, history_output, out, err);
     if (*exporting) return export_command(inputs, export_runs, export_format, export_output, out, err);
     if (*chart) return chart_command(inputs, chart_runs, chart_output, err);
+    if (const std::optional<int> code = run_fleet_commands(fleet_commands, out, err)) return *code;
     return exit_usage;
 }
 
