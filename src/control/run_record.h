@@ -10,6 +10,7 @@
 
 #include "control/append_file.h"
 #include "control/mode_report.h"
+#include "control/proof_record.h"
 #include "control/run_settings.h"
 #include "platform/draw/screen_mode.h"
 #include "timed/timed_tests.h"
@@ -48,5 +49,6 @@ private:
     AppendFile file_;
     std::string run_id_;
     int modes_done_ = 0;
-    bool said_ = false;  // the console was told of a failure once
+    ProofCount proof_count_;  // the tests of the modes reported, as the pixel proof found them
+    bool said_ = false;       // the console was told of a failure once
 };

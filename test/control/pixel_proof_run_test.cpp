@@ -66,6 +66,8 @@ TEST_F(PixelProofRun, EveryCellOfARunIsVerifiedAndTheSeedIsRecorded) {
         }
     }
     EXPECT_EQ(objects[3]["status"], "complete");
+    EXPECT_EQ(objects[3]["proof"]["tests_checked"], 12);
+    EXPECT_EQ(objects[3]["proof"]["tests_unverified"], 0);
 }
 
 TEST_F(PixelProofRun, AWrongDrawingFinishesTheRunThenEndsItWithItsOwnStatus) {
@@ -108,6 +110,8 @@ TEST_F(PixelProofRun, AWrongDrawingFinishesTheRunThenEndsItWithItsOwnStatus) {
     EXPECT_EQ(objects[3]["status"], "failed");
     EXPECT_EQ(objects[3]["reason"], "Wrong pixels drawn");
     EXPECT_EQ(objects[3]["exit_code"], exit_wrong_pixels);
+    EXPECT_EQ(objects[3]["proof"]["tests_checked"], 12);
+    EXPECT_EQ(objects[3]["proof"]["tests_unverified"], 2);
 }
 
 TEST_F(PixelProofRun, ASeedThatIsNotANumberEndsBeforeAnything) {
