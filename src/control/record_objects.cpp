@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "control/evidence_record.h"
 #include "control/proof_record.h"
 #include "control/results_log.h"
 
@@ -52,6 +53,8 @@ void empty_from_the_leaves(nlohmann::ordered_json& value) noexcept {
 }
 
 }  // namespace
+
+RecordObject::RecordObject() { value_.get_ref<nlohmann::ordered_json::object_t&>().reserve(32); }
 
 RecordObject RecordObject::array() {
     RecordObject a;
@@ -110,6 +113,7 @@ RecordObject test_object(const TimedTest& test, const TestResult& result) {
     } else {
         object["proof"] = nullptr;
     }
+    add_evidence(object, result);
     return object;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "control/evidence_record.h"
 #include "control/proof_record.h"
 #include "control/record_objects.h"
 #include "edition.h"
@@ -146,6 +147,11 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
         run.set("build", std::move(build));
         run.set("display", std::move(shown));
         run.set("proof", proof_run_object(proof_seed));
+        if (system_) {
+            run.set("system", system_look_object(*system_));
+        } else {
+            run["system"] = nullptr;
+        }
         write(run.dump());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run
