@@ -511,7 +511,8 @@ std::string describe_fleet_machine(const FleetMachine& machine) {
         parts.emplace_back(memory);
     }
     if (f.kernel) parts.push_back(*f.kernel);
-    if (f.virtualisation && !f.virtualisation->empty() && *f.virtualisation != "NA") parts.push_back("virtual machine " + *f.virtualisation);
+    if (f.virtualisation && !f.virtualisation->empty() && *f.virtualisation != "NA")
+        parts.push_back("virtual machine " + *f.virtualisation);
     std::string text;
     for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
     return text;
