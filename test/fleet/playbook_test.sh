@@ -39,7 +39,8 @@ inventory() {
         echo "[all:vars]"
         echo "ansible_user=root"
         echo "ansible_ssh_private_key_file=$work/key"
-        echo "ansible_ssh_common_args='-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no -o ConnectTimeout=10'"
+        echo "ansible_ssh_common_args='-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no" \
+            "-o ConnectTimeout=10'"
         echo "ansible_python_interpreter=/usr/bin/python3"
         echo "pixtimer_args=S 1 P 2 C 16 E 0"
         echo "[pixtimer]"
@@ -87,7 +88,8 @@ for name, digest in facts["sha256"].items():
         problems.append(f"{name} differs from the host's")
 if sorted(facts["sha256"]) != ["VideoLOG.txt", "VideoLOG.txt.jsonl"]:
     problems.append(f"checksums of {sorted(facts['sha256'])}")
-for key, want in (("inventory_name", host), ("hostname", host), ("exit_code", 0), ("args", ["S", "1", "P", "2", "C", "16", "E", "0"])):
+wanted = {"inventory_name": host, "hostname": host, "exit_code": 0, "args": ["S", "1", "P", "2", "C", "16", "E", "0"]}
+for key, want in wanted.items():
     if facts.get(key) != want:
         problems.append(f"facts {key} is {facts.get(key)!r}, not {want!r}")
 for key in ("cpu", "cores", "memory_mb", "kernel", "load_before"):
@@ -126,7 +128,8 @@ if [ -x "$results_program" ]; then
     [ $code = 1 ] || problem "fleet over a gathering with an unreachable host exited $code"
     grep -q '^\* alpha  ' "$work/fleet.out" && grep -q '^640x480x16 .*alpha Mpx/s .*beta / alpha' "$work/fleet.out" ||
         problem "fleet does not table alpha and beta: $(cat "$work/fleet.out")"
-    grep -q "ghost/.*: no runs: unreachable" "$work/fleet.err" || problem "fleet does not name ghost: $(cat "$work/fleet.err")"
+    grep -q "ghost/.*: no runs: unreachable" "$work/fleet.err" ||
+        problem "fleet does not name ghost: $(cat "$work/fleet.err")"
 fi
 
 # Again, alpha into a new folder beside the first; beta given a package of another architecture; gamma, a host

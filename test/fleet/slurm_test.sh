@@ -135,7 +135,8 @@ if [ -x "$build/pixtimer-results" ]; then
     "$build/pixtimer-results" fleet "$collected" >"$work/fleet.out" 2>"$work/fleet.err" ||
         problem "fleet over the Slurm gatherings failed: $(cat "$work/fleet.err")"
     grep -q "^\* node one  $collected/$node/.*_1  " "$work/fleet.out" || problem "fleet: $(cat "$work/fleet.out")"
-    grep -q "_0: no runs (pixtimer not found on this node" "$work/fleet.err" || problem "fleet: $(cat "$work/fleet.err")"
+    grep -q "_0: no runs (pixtimer not found on this node" "$work/fleet.err" ||
+        problem "fleet: $(cat "$work/fleet.err")"
 fi
 
 if [ $fail != 0 ]; then
