@@ -76,9 +76,9 @@ std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& c
                             : j.verdict == Verdict::slower ? "slower"
                                                            : "within";
     std::string interval;
-    if (j.method == Method::passes) {
-        interval =
-            "<small>interval " + number("%.3f", j.interval.low) + " to " + number("%.3f", j.interval.high) + "</small>";
+    if (j.method == Method::passes && j.interval) {
+        interval = "<small>interval " + number("%.3f", j.interval->low) + " to " + number("%.3f", j.interval->high) +
+                   "</small>";
     }
     return "<td class=\"" + css + "\">" + number("%.3f", j.ratio) + " " + html_text(verdict) + rate + interval +
            "</td>";
@@ -191,12 +191,12 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
     page += "</tbody>\n</table>\n";
 
     char level[16];
-    std::snprintf(level, sizeof level, "%.0f%%", bootstrap_level * 100);
+    std::snprintf(level, sizeof level, "%.0f%%", verdict_level * 100);
     page += "<h2>Marks</h2>\n<dl>\n";
     page += "<dt>faster, slower, within noise</dt><dd>with " + std::to_string(min_passes) +
-            " or more passes on both sides: the " + level + " bootstrap interval of the ratio of medians (" +
-            std::to_string(bootstrap_resamples) +
-            " resamples, a fixed seed) lies above 1, below 1, or holds 1; the interval is under the ratio</dd>\n";
+            " or more passes on both sides: the " + level +
+            " interval of the ratio, from the ratios of every pair of passes, lies above 1, below 1, or holds 1; "
+            "the interval is under the ratio</dd>\n";
     page += "<dt>cannot judge</dt><dd>fewer passes than that on a side</dd>\n";
     page += "<dt>absent</dt><dd>the machine's run lacks the mode</dd>\n";
     page +=
