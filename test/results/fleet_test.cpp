@@ -2,7 +2,6 @@
 // tabled, machines' names and their escaping, the reference, and the page's structure.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -208,9 +207,10 @@ TEST_F(Fleet, ReportIsOnePageWithEscapedNamesAChartPerModeAndTheProblems) {
     EXPECT_EQ(charts, 2U);
     // Every id once in the page, so that no chart draws another's glyphs.
     std::set<std::string> ids;
-    const std::regex id("id=\"([^\"]+)\"");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it) {
-        EXPECT_TRUE(ids.insert((*it)[1]).second) << (*it)[1];
+    for (std::size_t at = 0; (at = page.find(" id=\"", at)) != std::string::npos;) {
+        at += 5;
+        const std::string name = page.substr(at, page.find('"', at) - at);
+        EXPECT_TRUE(ids.insert(name).second) << name;
     }
     EXPECT_GT(ids.size(), 10U);
     EXPECT_NE(page.find("<li>collected/gamma/20261221T080000Z: no runs: unreachable"), std::string::npos);
