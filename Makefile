@@ -54,11 +54,13 @@ configure:
 build: configure
 	cmake --build --preset $(PRESET)
 
-# The program alone: nothing for the tests or benchmarks is installed or built.
+# The programs alone (the benchmark, and pixtimer-results when its libraries
+# are found), with their manual pages: nothing for the tests or benchmarks is
+# installed or built.
 run:
 	$(call install,run)
 	$(call configure,$(PRESET),$(OPTIONAL))
-	cmake --build --preset $(PRESET) --target pixtimer
+	cmake --build --preset $(PRESET) --target programs
 	./$(BUILD)/pixtimer $(ARGS)
 
 test:

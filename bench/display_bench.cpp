@@ -257,7 +257,7 @@ void BM_TerminalTimedTests(benchmark::State& state) {
     const ScreenMode screen = capture_screen_mode();
     TimedCycle cycle = timed_cycle(screen, settings, {batch_presets(screen.width), screen.colour_count == 256});
     cycle.pattern = build_test_screen(screen, 0, false);
-    for (const TimedTest& test : timed_tests) test.run(cycle);
+    for (int t = 0; t < test_count; ++t) run_timed_test(cycle, static_cast<TestIndex>(t));
 
     std::array<std::vector<double>, test_count> ratio;
     for (auto _ : state) {
@@ -269,7 +269,7 @@ void BM_TerminalTimedTests(benchmark::State& state) {
                 for (int k = 0; k < 2; ++k) {
                     const int with_terminal = (k + round) % 2;
                     if (with_terminal) swap_display(other, screen);
-                    if (t == test_putimage) cycle.pattern = build_test_screen(screen, 0, false);
+                    if (t == timed_test("putimage")) cycle.pattern = build_test_screen(screen, 0, false);
                     timed_tests[t].run(cycle);
                     rate[with_terminal] = cycle.results[static_cast<size_t>(t)].mpixels_per_second;
                     if (with_terminal) swap_display(other, screen);

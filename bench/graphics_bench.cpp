@@ -694,7 +694,7 @@ struct Spiral {
 Spiral spiral_of_mode() {
     const ScreenMode m = capture_screen_mode();
     const TestScreenPanels panels = test_screen_panels(m);
-    return {panels.interior(panels.lineto), m.width == 1024 ? 16 : m.width == 800 ? 12 : 8};
+    return {panels.panel("lineto").inside, m.width == 1024 ? 16 : m.width == 800 ? 12 : 8};
 }
 
 // The pixels the line test counts for one spiral.

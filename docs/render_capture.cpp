@@ -1,7 +1,9 @@
 // Renders a tmux pane captured with its escapes (capture-pane -p -e) as a PNG, cell by cell, for the README's pictures.
 //
-//   g++ -O2 -std=c++20 docs/render_capture.cpp $(pkg-config --cflags --libs cairo) -o render_capture
-//   tmux capture-pane -p -e -t run > pane.txt && ./render_capture pane.txt picture.png
+//   cmake --build --preset release --target render_capture    (built with the tree when cairo is found)
+//   tmux capture-pane -p -e -t run > pane.txt && build/release/test/render_capture pane.txt picture.png
+//
+// The capture is read by the terminal tests' own parser (test/platform/display/pane_cells.h).
 //
 // Block elements and sextants are drawn as the rectangles they stand for (no
 // font has to have them); other characters in DejaVu Sans Mono. Colours: the
@@ -16,18 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "pane_cells.h"
+
 namespace {
 
 constexpr int cell_width = 8;
 constexpr int cell_height = 16;
 constexpr int default_fg = 0xC0C0C0;
 constexpr int default_bg = 0x000000;
-
-struct Cell {
-    char32_t ch = U' ';
-    int fg = default_fg;
-    int bg = default_bg;
-};
 
 int xterm_colour(int n) {
     static constexpr int basic[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
@@ -42,72 +40,10 @@ int xterm_colour(int n) {
     return grey << 16 | grey << 8 | grey;
 }
 
-std::vector<std::vector<Cell>> parse(const std::string& capture) {
-    std::vector<std::vector<Cell>> rows;
-    std::istringstream in(capture);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<Cell> row;
-        int fg = default_fg, bg = default_bg;
-        bool reverse = false;
-        for (size_t i = 0; i < line.size();) {
-            const auto byte = static_cast<unsigned char>(line[i]);
-            if (byte == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
-                size_t end = i + 2;
-                while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == ';')) ++end;
-                if (end < line.size() && line[end] == 'm') {
-                    std::vector<int> p;
-                    std::stringstream list(line.substr(i + 2, end - i - 2));
-                    for (std::string n; std::getline(list, n, ';');) p.push_back(n.empty() ? 0 : std::atoi(n.c_str()));
-                    if (p.empty()) p.push_back(0);
-                    for (size_t k = 0; k < p.size(); ++k) {
-                        const int v = p[k];
-                        if (v == 0)
-                            fg = default_fg, bg = default_bg, reverse = false;
-                        else if (v == 7)
-                            reverse = true;
-                        else if (v == 27)
-                            reverse = false;
-                        else if (v == 39)
-                            fg = default_fg;
-                        else if (v == 49)
-                            bg = default_bg;
-                        else if (v >= 30 && v <= 37)
-                            fg = xterm_colour(v - 30);
-                        else if (v >= 40 && v <= 47)
-                            bg = xterm_colour(v - 40);
-                        else if (v >= 90 && v <= 97)
-                            fg = xterm_colour(v - 90 + 8);
-                        else if (v >= 100 && v <= 107)
-                            bg = xterm_colour(v - 100 + 8);
-                        else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-                            (v == 38 ? fg : bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
-                            k += 4;
-                        } else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                            (v == 38 ? fg : bg) = xterm_colour(p[k + 2]);
-                            k += 2;
-                        }
-                    }
-                }
-                i = end + 1;
-                continue;
-            }
-            char32_t ch = byte;
-            size_t length = 1;
-            if (byte >= 0xF0)
-                ch = byte & 0x07, length = 4;
-            else if (byte >= 0xE0)
-                ch = byte & 0x0F, length = 3;
-            else if (byte >= 0xC0)
-                ch = byte & 0x1F, length = 2;
-            for (size_t k = 1; k < length && i + k < line.size(); ++k)
-                ch = ch << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-            i += length;
-            row.push_back(reverse ? Cell{ch, bg, fg} : Cell{ch, fg, bg});
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
+using pane_cells::Cell;
+
+int fg_of(const Cell& cell) { return cell.fg >= 0 ? cell.fg : default_fg; }
+int bg_of(const Cell& cell) { return cell.bg >= 0 ? cell.bg : default_bg; }
 
 struct Box {
     double x0, y0, x1, y1;  // in the cell, 0 .. 1
@@ -186,7 +122,7 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     const std::string capture{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::vector<std::vector<Cell>> rows = parse(capture);
+    const std::vector<std::vector<Cell>> rows = pane_cells::parse(capture, xterm_colour);
     size_t columns = 0;
     for (const auto& row : rows) columns = std::max(columns, row.size());
 
@@ -202,10 +138,10 @@ int main(int argc, char** argv) {
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const Cell& cell = rows[r][c];
             const double x = static_cast<double>(c * cell_width), y = static_cast<double>(r * cell_height);
-            set_colour(cr, cell.bg);
+            set_colour(cr, bg_of(cell));
             cairo_rectangle(cr, x, y, cell_width, cell_height);
             cairo_fill(cr);
-            set_colour(cr, cell.fg);
+            set_colour(cr, fg_of(cell));
             if (boxes_of(cell.ch, &boxes)) {
                 for (const Box& b : boxes)
                     cairo_rectangle(cr, x + b.x0 * cell_width, y + b.y0 * cell_height, (b.x1 - b.x0) * cell_width,

@@ -1,9 +1,15 @@
 // The real program, run as users run it: short settings, a temporary working
 // directory, no keyboard, headless.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +59,20 @@ protected:
 
     fs::path dir_;
 };
+
+// Standard error without the warnings of the look at the system before the
+// run, which depend on the machine the tests run on.
+std::string without_system_warnings(const std::string& text) {
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (end == std::string::npos || text.compare(at, 19, "pixtimer: warning: ") != 0)
+            kept.append(text, at, next - at);
+        at = next;
+    }
+    return kept;
+}
 
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -106,6 +126,75 @@ TEST_F(EndToEnd, ShortDefaultRunReportsBothModesAndAppendsTheLog) {
     EXPECT_TRUE(report_format::is_log_line(log_lines[1])) << log_lines[1];
     EXPECT_EQ(log_lines[0].substr(0, 14), "  640  480  16");
     EXPECT_EQ(log_lines[1].substr(0, 14), "  640  480 256");
+}
+
+// Two runs at once on one log: the second finds the first's lock held and
+// says so on standard error (never on standard output), its record keeps it,
+// and both logs blocks are whole.
+TEST_F(EndToEnd, SecondRunAtOnceSeesTheFirstAndBothFinishWhole) {
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY XDG_RUNTIME_DIR='" + dir_.string() +
+                            "' '" PIXTIMER_BINARY "' S 1 E 0 R 640 C 16 </dev/null ";
+    const std::string both = "cd '" + dir_.string() + "' && { " + run + ">out1.txt 2>err1.txt & sleep 0.5; " + run +
+                             ">out2.txt 2>err2.txt; code=$?; wait $! && exit $code; }";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+
+    const std::string warning = "pixtimer: warning: Another PIXTIMER is running on this machine (it holds " +
+                                (dir_ / "pixtimer.lock").string() + "): the two runs slow each other down.\n";
+    EXPECT_EQ(read_file(dir_ / "err1.txt").find("Another PIXTIMER"), std::string::npos);
+    EXPECT_NE(read_file(dir_ / "err2.txt").find(warning), std::string::npos) << read_file(dir_ / "err2.txt");
+    for (const char* out : {"out1.txt", "out2.txt"}) {
+        EXPECT_EQ(read_file(dir_ / out).find("Another PIXTIMER"), std::string::npos);
+        EXPECT_TRUE(report_format::is_report(report_format::lines_of(read_file(dir_ / out)), 6)) << out;
+    }
+    const std::vector<std::string> lines = report_format::lines_of(read_file(dir_ / "VideoLOG.txt"));
+    EXPECT_EQ(lines.size(), 24u);  // two headers of eleven lines, two result lines, in whichever order
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), report_format::is_log_line), 2);
+
+    const std::vector<std::string> record = report_format::lines_of(read_file(dir_ / "VideoLOG.txt.jsonl"));
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.find("\"other_run\":true") != std::string::npos; }),
+        1);
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.find("\"other_run\":false") != std::string::npos; }),
+        1);
+}
+
+// The real program on one CPU beside a busy loop that this test pins to the
+// same CPU, starts before the run and stops after it: the thread gets about
+// half of the wall time, and the record marks every test interfered.
+TEST_F(EndToEnd, LoopBesideABusyLoopOnItsCoreIsInterfered) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    size_t cpu = CPU_SETSIZE - 1;
+    while (cpu > 0 && !CPU_ISSET(cpu, &allowed)) --cpu;
+    const pid_t busy = fork();
+    ASSERT_GE(busy, 0);
+    if (busy == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        volatile unsigned long spin = 0;
+        for (;;) spin = static_cast<unsigned long>(spin) + 1;
+    }
+    const std::string command =
+        "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY taskset -c " +
+        std::to_string(cpu) + " '" PIXTIMER_BINARY "' S 1 E 0 R 640 C 16 </dev/null >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    kill(busy, SIGKILL);
+    waitpid(busy, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir_ / "stderr.txt");
+
+    const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
+    EXPECT_EQ(count_of(record, "\"interfered\":true"), 6u) << record;
+    // Each lost share is about a half, more on a machine busy besides.
+    for (size_t at = record.find("\"lost\":"); at != std::string::npos; at = record.find("\"lost\":", at + 1)) {
+        const double lost = std::strtod(record.c_str() + at + 7, nullptr);
+        EXPECT_GT(lost, 0.3);
+    }
 }
 
 TEST_F(EndToEnd, BadParameterShowsHelpAndLeavesNoLog) {
@@ -182,7 +271,7 @@ TEST_P(StandardDescriptors, LeaveTheLogAlone) {
     const DescriptorCase& c = GetParam();
     EXPECT_EQ(run_with("S 1 E 0 C 16", c.redirections), c.code);
     if (c.error != nullptr) {
-        EXPECT_EQ(read_file(dir_ / "stderr.txt"), c.error);
+        EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), c.error);
     }
     const std::string log = read_file(dir_ / "VideoLOG.txt");
     EXPECT_EQ(log.find("COMMAND"), std::string::npos) << "the report went into the log";
@@ -198,5 +287,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandardDescriptors,
                                                "stdout_full", "</dev/null >/dev/full 2>stderr.txt", 1,
                                                "pixtimer: cannot write to standard output: No space left on device\n"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A headless run with standard error on a pseudo-terminal of 100 columns
+// (standard output a file, no input): its exit code and all it wrote there.
+int run_with_stderr_on_a_terminal(const fs::path& dir, std::string* err) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    const std::string slave_name = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int slave = ::open(slave_name.c_str(), O_RDWR);
+        winsize ws{};
+        ws.ws_col = 100;
+        ws.ws_row = 30;
+        ioctl(slave, TIOCSWINSZ, &ws);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(slave, 2);
+        setenv("PIXTIMER_DISPLAY", "none", 1);
+        unsetenv("PIXTIMER_PROGRESS");
+        execl(PIXTIMER_BINARY, PIXTIMER_BINARY, "S", "1", "E", "0", "C", "16", "R", "640", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 50) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) err->append(buffer, static_cast<size_t>(n));
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    for (char buffer[4096];;) {  // what is still in the terminal
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 50) <= 0) break;
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        err->append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Headless, the progress goes to standard error and never to standard
+// output: on a terminal one line rewritten in place and wiped before the
+// report; into a file nothing, or one line per finished test when asked.
+TEST_F(EndToEnd, HeadlessProgressOnStandardError) {
+    unsetenv("PIXTIMER_PROGRESS");
+    ASSERT_EQ(run("S 1 E 0 C 16 R 640"), 0);
+    const std::string plain = read_file(dir_ / "stdout.txt");
+    EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), "") << "progress into a file unasked";
+
+    std::string err;
+    ASSERT_EQ(run_with_stderr_on_a_terminal(dir_, &err), 0) << err;
+    err = without_system_warnings(err);
+    // The rates differ from run to run (and a wide one widens its line): the
+    // lines and their starts are the same.
+    const auto starts = [](const std::string& text) {
+        std::vector<std::string> heads;
+        for (const std::string& line : report_format::lines_of(text)) heads.push_back(line.substr(0, 15));
+        return heads;
+    };
+    EXPECT_EQ(starts(read_file(dir_ / "stdout.txt")), starts(plain)) << "standard output changed";
+    EXPECT_EQ(read_file(dir_ / "stdout.txt").find('\x1b'), std::string::npos);
+    EXPECT_NE(err.find("\r640 x 480 x 16  mode 1/1  pass 1/1  test 1/6  Putimage "), std::string::npos) << err;
+    EXPECT_NE(err.find("test 6/6  Get/Put Image "), std::string::npos) << err;
+    EXPECT_NE(err.find(" s left\x1b[K"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos) << "the line is rewritten, never ended";
+    ASSERT_GE(err.size(), 4u);
+    EXPECT_EQ(err.substr(err.size() - 4), "\r\x1b[K") << "wiped before the report";
+    for (size_t at = err.find('\r'); at != std::string::npos; at = err.find('\r', at + 1)) {
+        const size_t end = err.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - at - 1, 99u) << "longer than the terminal: " << err.substr(at, end - at);
+    }
+
+    setenv("PIXTIMER_PROGRESS", "tests", 1);
+    const int code = run("S 1 E 0 C 16 R 640");
+    unsetenv("PIXTIMER_PROGRESS");
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(starts(read_file(dir_ / "stdout.txt")), starts(plain));
+    const std::vector<std::string> lines =
+        report_format::lines_of(without_system_warnings(read_file(dir_ / "stderr.txt")));
+    const char* labels[] = {"Putimage", "Ellipse", "Rectangle Fill", "Set Pixel", "Draw Line", "Get/Put Image"};
+    ASSERT_EQ(lines.size(), 6u) << read_file(dir_ / "stderr.txt");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string start =
+            "640 x 480 x 16  mode 1/1  pass 1/1  test " + std::to_string(i + 1) + "/6  " + labels[i] + " ";
+        EXPECT_EQ(lines[i].rfind(start, 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(" M pixels/s  about "), std::string::npos) << lines[i];
+    }
+}
+
+// The pixel proof of a whole run of every mode, headless: every one of the
+// 36 cells verified, nothing on standard error.
+TEST_F(EndToEnd, EveryCellOfAllSixModesIsVerified) {
+    ASSERT_EQ(run("S 1 E 0 R 640 R 800 R 1024"), 0) << read_file(dir_ / "stderr.txt");
+    EXPECT_EQ(read_file(dir_ / "stderr.txt"), "");
+    const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
+    EXPECT_EQ(count_of(record, "\"proof\":{\"verified\":true,"), 36u) << record;
+    EXPECT_EQ(count_of(record, "\"verified\":false"), 0u);
+    EXPECT_EQ(count_of(record, "\"passed\":false"), 0u);
+}
 
 }  // namespace

@@ -13,16 +13,18 @@
 #include "control/console_report.h"
 #include "control/mode_cycle.h"
 #include "control/parameters.h"
+#include "control/progress.h"
 #include "control/results_log.h"
 #include "control/run_record.h"
 #include "control/run_settings.h"
+#include "control/system_check.h"
 #include "platform/display/display.h"
-#include "platform/display/status.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/calendar.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
+#include "timed/proof/probe_plan.h"
 
 namespace {
 
@@ -42,18 +44,23 @@ constexpr Resolution resolutions[] = {
 
 class Driver {
 public:
-    Driver(const RunSettings& settings, RunRecord& record)
+    Driver(const RunSettings& settings, RunRecord& record, const ProofSettings& proof)
         : settings_(settings), reporters_{&log_, &console_, &record} {
         progress_.reporters = reporters_;
         progress_.passes = settings.passes;
+        progress_.proof = proof;
     }
 
-    void run_mode_sequence() {
+    // Returns the tests of every mode and pass whose pixels were found wrong.
+    int32_t run_mode_sequence() {
+        progress_start_run(settings_);
         for (const Resolution& r : resolutions) {
             if (!settings_.runs_resolution(r.width)) continue;
             if (settings_.runs_colours(16)) run_passes(r, r.mode16, r.fail16, false);
             if (settings_.runs_colours(256)) run_passes(r, r.mode256, r.fail256, true);
         }
+        progress_end_run();
+        return progress_.unverified_cells;
     }
 
 private:
@@ -61,7 +68,8 @@ private:
     void run_passes(const Resolution& r, int16_t mode, const char* failure, bool colours256) {
         for (int32_t pass = 0; pass < settings_.passes; ++pass) {
             service_display();  // a stop asked for between modes ends the run here
-            status_set_pass(pass + 1, settings_.passes);
+            if (pass == 0) ++mode_number_;
+            progress_start_pass(mode_number_, pass + 1, settings_.passes);
             const ModePresets presets{batch_presets(r.width), colours256};
             const Activity activity("setting the video mode");
             if (select_mode(mode) == 0) {
@@ -80,13 +88,14 @@ private:
     ConsoleReporter console_;
     ModeReporter* reporters_[3];
     RunProgress progress_;
+    int32_t mode_number_ = 0;
 };
 
 }  // namespace
 
 namespace {
 
-void run(int argc, char** argv, RunRecord& record) {
+void run(int argc, char** argv, RunRecord& record, const ProofSettings& proof) {
     const std::time_t start = calendar_time();
     char date_stamp[26] = {};
     format_ctime(start, date_stamp);
@@ -115,10 +124,19 @@ void run(int argc, char** argv, RunRecord& record) {
         }
         write_log_header(date_stamp);
     }
+    const SystemCheck system;  // holds the lock that tells other runs of this one until the run ends
     record.open(settings.log_name);
-    record.write_run(start, date_stamp, argc, argv, settings);
-    Driver(settings, record).run_mode_sequence();
+    record.set_system_look(system.look());
+    record.write_run(start, date_stamp, argc, argv, settings, proof.seed);
+    const int32_t unverified = Driver(settings, record, proof).run_mode_sequence();
     close_results_log();
+    if (unverified > 0) {
+        // Every rate was reported and logged; a wrong drawing still never ends
+        // as a success.
+        std::fprintf(stderr, "pixtimer: %d test%s drew wrong pixels: %s rates are unverified\n", unverified,
+                     unverified == 1 ? "" : "s", unverified == 1 ? "its" : "their");
+        exit_program(exit_wrong_pixels, "Wrong pixels drawn");
+    }
 }
 
 }  // namespace
@@ -126,14 +144,22 @@ void run(int argc, char** argv, RunRecord& record) {
 int pixtimer_main(int argc, char** argv) {
     // A display the user named that cannot run here ends the program before
     // it starts.
-    if (const char* problem = display_choice_problem()) {
+    for (const char* problem : {display_choice_problem(), progress_choice_problem()}) {
+        if (problem == nullptr) continue;
         console_print("%s\n", problem);
+        exit_program(1, problem);
+    }
+    // The probes' seed, from the environment or the system: a bad one ends the
+    // program before it starts.
+    ProofSettings proof;
+    if (const char* problem = nullptr; !choose_proof_seed(&proof.seed, &problem)) {
+        std::fprintf(stderr, "pixtimer: %s\n", problem);
         exit_program(1, problem);
     }
     RunRecord record;
     static char out_of_memory[96];  // outlives the ProgramExit that points at it
     try {
-        run(argc, argv, record);
+        run(argc, argv, record, proof);
         record.write_end(0, nullptr);
         return 0;
     } catch (const ProgramExit& e) {

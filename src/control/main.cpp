@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "control/driver.h"
+#include "platform/host/terminal.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
-#include "platform/host/terminal.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "control/evidence_record.h"
+#include "control/proof_record.h"
 #include "control/results_log.h"
 
 std::string record_text(const std::string& text) {
@@ -52,6 +54,8 @@ void empty_from_the_leaves(nlohmann::ordered_json& value) noexcept {
 
 }  // namespace
 
+RecordObject::RecordObject() { value_.get_ref<nlohmann::ordered_json::object_t&>().reserve(32); }
+
 RecordObject RecordObject::array() {
     RecordObject a;
     a.value_ = nlohmann::ordered_json::array();
@@ -60,9 +64,26 @@ RecordObject RecordObject::array() {
 
 RecordObject::~RecordObject() { empty_from_the_leaves(value_); }
 
+void RecordObject::make_room() {
+    using Fields = nlohmann::ordered_json::object_t;
+    Fields& fields = value_.get_ref<Fields&>();
+    if (fields.size() < fields.capacity()) return;
+    // Everything that can fail comes first and leaves the fields as they are:
+    // the new storage and copies of the names, beside nulls.
+    Fields bigger;
+    bigger.reserve(2 * fields.size() + 8);
+    for (const auto& field : fields) bigger.emplace_back(field.first, nullptr);
+    // Then the values move over, which allocates nothing, and the old
+    // storage goes holding only names and nulls.
+    auto to = bigger.begin();
+    for (auto& field : fields) (to++)->second = std::move(field.second);
+    fields.swap(bigger);
+}
+
 // The place is made first, so that when making it fails the member is still
 // ours to empty; moving it in allocates nothing.
 void RecordObject::set(const char* name, RecordObject&& member) {
+    make_room();
     nlohmann::ordered_json& field = value_[name];
     field = std::move(member.value_);
 }
@@ -87,6 +108,12 @@ RecordObject test_object(const TimedTest& test, const TestResult& result) {
     object["mpixels_per_second"] = result.mpixels_per_second;
     object["batches"] = result.batches_done;
     object["pixels_per_batch"] = result.pixels_per_batch;
+    if (result.proof.checked) {
+        object.set("proof", proof_object(result.proof));
+    } else {
+        object["proof"] = nullptr;
+    }
+    add_evidence(object, result);
     return object;
 }
 

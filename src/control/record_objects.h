@@ -10,22 +10,29 @@
 #include "control/mode_report.h"
 
 // A JSON object or array of the record; an object keeps its fields in the
-// order they are set ("type" and "run" first). It is emptied from its leaves
-// up before it goes: nlohmann-json's own destructor allocates for an object
-// or array with members, and an allocation that fails in a destructor would
-// end the program, where running out of memory anywhere else costs only the
-// record. So an object or array goes into another only through set and
-// push_back, never as a plain nlohmann-json value.
+// order they are set ("type" and "run" first). nlohmann-json allocates when
+// it destroys an object or array with members, and an allocation that fails
+// in a destructor would end the program, where running out of memory
+// anywhere else costs only the record. So a RecordObject is emptied from its
+// leaves up before it goes, makes room for a field without copying the
+// fields it has, and an object or array goes into another only through set
+// and push_back, never as a plain nlohmann-json value.
 class RecordObject {
 public:
-    RecordObject() = default;  // an empty object
+    // An empty object, with room for every field it will have: an object that
+    // grows copies its fields (their names are const), and a copy that fails
+    // part way would leave copies of objects to destroy.
+    RecordObject();
     static RecordObject array();
     RecordObject(RecordObject&& other) noexcept = default;
     RecordObject& operator=(RecordObject&&) = delete;  // the old value would go unemptied
     ~RecordObject();
 
     // A field that is a text, a number, true, false or null.
-    nlohmann::ordered_json& operator[](const char* name) { return value_[name]; }
+    nlohmann::ordered_json& operator[](const char* name) {
+        make_room();
+        return value_[name];
+    }
     // A field that is an object or an array.
     void set(const char* name, RecordObject&& member);
     // The next member of an array.
@@ -36,6 +43,10 @@ public:
     std::string dump() const;
 
 private:
+    // Room for one more field. A full object would otherwise grow by
+    // copying its fields and destroying the old ones.
+    void make_room();
+
     // An object from the start: a null that becomes one on its first field
     // and fails to allocate is left an object without storage, which no
     // destructor survives.

@@ -55,7 +55,7 @@ bool open_results_log(const char* name, std::string* reason) { return log_file.o
 
 void write_log_header(const char* date_stamp) {
     std::string columns = " Wide High Col";
-    for (const TimedTest& test : timed_tests) columns += test.log_column;
+    for (const TestName& test : test_names) columns += format("%9s", test.log_column);
     const std::string header =
         format("\n\n       DID Ovevo Rava %s, %s ", version_text, date_stamp) +
         format("                %s\n\n", attribution_text) + "                    Via Watcom Version 11\n\n" +

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "build_info.h"
+#include "control/evidence_record.h"
+#include "control/proof_record.h"
 #include "control/record_objects.h"
 #include "edition.h"
 #include "platform/display/display.h"
@@ -80,8 +82,8 @@ void RunRecord::write(const std::string& object) {
     file_.abandon();
 }
 
-void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv,
-                          const RunSettings& settings) {
+void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings,
+                          uint32_t proof_seed) {
     if (!file_.is_open()) return;
     try {
         const std::string start_iso = iso_time(start);
@@ -144,6 +146,12 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
         run.set("machine", std::move(machine));
         run.set("build", std::move(build));
         run.set("display", std::move(shown));
+        run.set("proof", proof_run_object(proof_seed));
+        if (system_) {
+            run.set("system", system_look_object(*system_));
+        } else {
+            run["system"] = nullptr;
+        }
         write(run.dump());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "control/append_file.h"
 #include "control/mode_report.h"
 #include "control/run_settings.h"
 #include "platform/draw/screen_mode.h"
+#include "platform/host/system_look.h"
 #include "timed/timed_tests.h"
 
 class RunRecord : public ModeReporter {
@@ -21,9 +23,15 @@ public:
     void open(const std::string& log_name);
     bool is_open() const;
 
-    // The run's object: its start, command line, settings, machine, build
-    // and display. The start time is the run's date stamp's.
-    void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings);
+    // The run's object: its start, command line, settings, machine, build,
+    // display and the pixel proof's seed. The start time is the run's date
+    // stamp's.
+    void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings,
+                   uint32_t proof_seed);
+
+    // The look at the system before the run, for the run's object (null
+    // when never set).
+    void set_system_look(const SystemLook& look) { system_ = look; }
 
     // One mode and pass, after its log line. A record that cannot be
     // written never ends the run.
@@ -45,6 +53,7 @@ private:
 
     AppendFile file_;
     std::string run_id_;
+    std::optional<SystemLook> system_;
     int modes_done_ = 0;
     bool said_ = false;  // the console was told of a failure once
 };

@@ -10,9 +10,11 @@
 #include "chart.h"
 #include "compare.h"
 #include "export.h"
+#include "fleet_commands.h"
 #include "inputs.h"
 #include "labels.h"
 #include "output_file.h"
+#include "plan.h"
 #include "report.h"
 #include "statistics.h"
 
@@ -169,6 +171,19 @@ int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, con
     return write_output(output, *image, err);
 }
 
+int plan_command(Inputs& inputs, const std::string& argument, const std::string& precision_text, std::ostream& out,
+                 std::ostream& err) {
+    const std::optional<double> precision = parse_precision(precision_text);
+    if (!precision) {
+        err << "precision \"" << precision_text << "\": write it as a percentage above 0 and below 100, e.g. 2%\n";
+        return exit_usage;
+    }
+    const std::optional<RunRef> run = inputs.run(argument);
+    if (!run) return exit_failure;
+    print_plan(*run, plan_run(run->run(), *precision), out);
+    return exit_ok;
+}
+
 }  // namespace
 
 int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -234,12 +249,24 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     chart->add_option("RUN", chart_runs, "Runs to draw, one bar each")->required();
     chart->add_option("-o,--output", chart_output, "FILE.svg or FILE.png")->required()->check(image_file);
 
+    FleetCommands fleet_commands;
+    add_fleet_commands(app, fleet_commands);
+
+    std::string plan_run_given;
+    std::string plan_precision = "2%";
+    CLI::App* planning =
+        app.add_subcommand("plan", "The passes a verdict needs to see a change of PRECISION, at the run's spread");
+    planning->add_option("RUN", plan_run_given, "FILE or FILE:N, a run of two or more passes")->required();
+    planning->add_option("--precision", plan_precision, "The change to see, a percentage (default 2%)");
+
     // CLI11 would only say a command is required.
-    const std::vector<CLI::App*> commands = {list, show, compare, history, exporting, chart};
+    const std::vector<CLI::App*> commands = {
+        list, show, compare, history, exporting, chart, planning, fleet_commands.fleet, fleet_commands.report};
     const bool known = argc > 1 && std::any_of(commands.begin(), commands.end(),
                                                [&](const CLI::App* command) { return command->get_name() == argv[1]; });
     if (argc > 1 && argv[1][0] != '-' && !known) {
-        err << "unknown command \"" << argv[1] << "\": the commands are list, show, compare, history, export, chart\n"
+        err << "unknown command \"" << argv[1]
+            << "\": the commands are list, show, compare, history, export, chart, plan, fleet, report\n"
             << "Run with --help for more information.\n";
         return exit_usage;
     }
@@ -261,6 +288,8 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     if (*history) return history_command(inputs, history_log, history_mode, history_test, history_output, out, err);
     if (*exporting) return export_command(inputs, export_runs, export_format, export_output, out, err);
     if (*chart) return chart_command(inputs, chart_runs, chart_output, err);
+    if (*planning) return plan_command(inputs, plan_run_given, plan_precision, out, err);
+    if (const std::optional<int> code = run_fleet_commands(fleet_commands, out, err)) return *code;
     return exit_usage;
 }
 

@@ -88,6 +88,25 @@ void read_run(const json& object, RecordRun& run) {
     run.display = text_of(object_of(object, "display"), "backend");
 }
 
+// A test's slices and interference; whatever is missing or of the wrong type is left out.
+void read_evidence(const json& test, RecordTest& into) {
+    if (const json* slices = member(test, "slices"); slices != nullptr && slices->is_array()) {
+        for (const json& slice : *slices) {
+            const std::optional<std::int64_t> ns = integer_of(slice, "ns");
+            const std::optional<std::int64_t> batches = integer_of(slice, "batches");
+            if (ns && batches && *ns > 0 && *batches >= 0) {
+                into.slices.push_back({static_cast<double>(*ns) * 1e-9, *batches});
+            }
+        }
+    }
+    const json& interference = object_of(test, "interference");
+    if (const json* interfered = member(interference, "interfered");
+        interfered != nullptr && interfered->is_boolean()) {
+        into.interfered = interfered->get<bool>();
+    }
+    into.lost = number_of(interference, "lost");
+}
+
 // The mode object's fields, or the name of the first one missing or of the wrong type.
 const char* read_mode(const json& object, RecordMode& mode) {
     const std::optional<int> width = small_integer_of(object, "width");
@@ -120,6 +139,7 @@ const char* read_mode(const json& object, RecordMode& mode) {
         into.seconds = number_of(test, "seconds");
         into.batches = integer_of(test, "batches");
         into.pixels_per_batch = number_of(test, "pixels_per_batch");
+        read_evidence(test, into);
     }
     for (const bool found : seen) {
         if (!found) return "tests";

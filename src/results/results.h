@@ -47,11 +47,20 @@ struct Note {
 
 // ---- the run record (<log>.jsonl)
 
+// One stretch of a timed loop (records from before slices have none).
+struct RecordSlice {
+    double seconds = 0;
+    std::int64_t batches = 0;
+};
+
 struct RecordTest {
     double mpixels_per_second = 0;
     std::optional<double> seconds;
     std::optional<std::int64_t> batches;
     std::optional<double> pixels_per_batch;
+    std::vector<RecordSlice> slices;
+    std::optional<bool> interfered;  // the thread had clearly less than its wall time (nothing: not measured)
+    std::optional<double> lost;      // the share of the wall time it did not have
 };
 
 struct RecordMode {

@@ -136,14 +136,9 @@ ImageBuffer build_test_screen(const ScreenMode& mode, int32_t ending_delay, bool
     fill_rect(panels.interior(panels.title));
     draw_size_captions(mode, panels.margin);
 
-    frame_panel(panels.putimage);
-    frame_panel(panels.rectfill);
-    frame_panel(panels.setpixel);
-    frame_panel(panels.lineto);
-    frame_panel(panels.ellipse);
-    frame_panel(panels.banner);
+    for (const Panel& panel : panels.panels) frame_panel(panel.outer);
 
-    const Rect banner = panels.interior(panels.banner);
+    const Rect banner = panels.panel("banner").inside;
     animate_banner(mode, banner, ending_delay);
 
     set_colour(8);

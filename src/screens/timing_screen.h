@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/runtime/image_memory.h"
 #include "platform/draw/screen_mode.h"
+#include "platform/runtime/image_memory.h"
 
 // Shows the opening screen first when asked (the first cycle of a run), then
 // draws the test screen; returns the grabbed pattern image that the putimage

@@ -4,15 +4,17 @@
 #include "timed/timed_loop.h"
 
 namespace {
+constexpr TestIndex this_test = timed_test("lineto");
 constexpr int32_t spiral_turns = 9;
-}
+}  // namespace
 
+// No viewport of its own: the label and the fill go to the full screen that
+// the test before it left.
 void run_lineto_test(TimedCycle& cycle) {
-    set_full_view(cycle.mode);
-    const Rect panel = cycle.lineto;
+    const Rect panel = cycle.panels[this_test];
     const int32_t L = panel.left, T = panel.top, R = panel.right, B = panel.bottom;
     const int32_t y = caption_y(cycle, B);
-    draw_label(cycle, L, y, "  Line to");
+    draw_label(cycle, L, y, timed_tests[this_test].label);
     set_colour(0);
     fill_rect(panel);
 
@@ -24,7 +26,7 @@ void run_lineto_test(TimedCycle& cycle) {
     // The counted length of every line drawn, a running total over the test.
     double total = 0.0;
     int32_t q = 1;
-    run_timed_loop(cycle, test_lineto, [&](int32_t) {
+    run_timed_loop(cycle, this_test, [&](int32_t) {
         int32_t dx = (R - L) - step, dy = (B - T) - step;
         int32_t xs = L + half, ys = T + half;
         move_pen(static_cast<int16_t>(xs), static_cast<int16_t>(ys));
@@ -43,5 +45,5 @@ void run_lineto_test(TimedCycle& cycle) {
         }
     });
 
-    finish_panel_test(cycle, test_lineto, total, L, y);
+    finish_panel_test(cycle, this_test, total, L, y);
 }

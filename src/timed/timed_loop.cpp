@@ -43,11 +43,3 @@ void fill_random_colours(TimedCycle& cycle) {
     for (int32_t& entry : cycle.random_colours)
         entry = static_cast<int32_t>(random15() * 0.000030517578125 * cycle.mode.colour_count);
 }
-
-std::array<int32_t, test_count> batch_presets(int32_t width) {
-    int r = 0;
-    while (r + 1 < resolution_count && preset_widths[r] != width) ++r;
-    std::array<int32_t, test_count> presets{};
-    for (int t = 0; t < test_count; ++t) presets[static_cast<size_t>(t)] = timed_tests[t].batches[r];
-    return presets;
-}

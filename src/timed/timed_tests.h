@@ -1,25 +1,23 @@
-// The six timed tests of a mode cycle, in running order, as one table, and what
-// they share: the cycle they draw in and the results they write.
+// The timed tests of a mode cycle, in running order, as one table, and what
+// they share: the cycle they draw in and the results they write. A test is a
+// row here, its name in test_names.h and a file of its own.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
-#include "platform/runtime/image_memory.h"
 #include "platform/draw/screen_mode.h"
+#include "platform/runtime/image_memory.h"
+#include "timed/evidence.h"
+#include "timed/proof/test_proof.h"
+#include "timed/test_names.h"
 
-// Test order: putimage, ellipse, rectangle fill, setpixel, lineto, get/put.
-// It is also the line order of the console report and the column order of
-// the log.
-enum TestIndex : int {
-    test_putimage = 0,
-    test_ellipse = 1,
-    test_rectfill = 2,
-    test_setpixel = 3,
-    test_lineto = 4,
-    test_getput = 5,
-    test_count = 6,
-};
+// A test's place in the running order, the index of its row in test_names
+// and timed_tests. It is also the line order of the console report and the
+// column order of the log.
+enum TestIndex : int {};
 
 struct TestResult {
     double seconds = 0.0;  // from the start of the timed loop to its last clock reading
@@ -28,6 +26,8 @@ struct TestResult {
     // Pixels one batch counts for; the lineto test's counted total over its
     // batches.
     double pixels_per_batch = 0.0;
+    TestProof proof{};        // the pixel proof of its bursts
+    TestEvidence evidence{};  // slices and interference, for the run record
 };
 
 using TestResults = std::array<TestResult, test_count>;
@@ -37,9 +37,10 @@ using TestResults = std::array<TestResult, test_count>;
 struct TimedCycle {
     ScreenMode mode;
 
-    // Panel interiors, inclusive screen coordinates.
-    Rect putimage, ellipse_grid, rectfill, setpixel, lineto;
-    Rect banner;  // the banner interior: the get/put strip and the end of pass
+    // What each test draws in, by test: its panel's interior in inclusive
+    // screen coordinates (the ellipse grid; the banner interior for get/put).
+    std::array<Rect, test_count> panels{};
+    Rect banner;  // the banner interior, where the end of pass draws
     int32_t ellipse_cell = 0;
     int32_t ellipse_columns = 10;
 
@@ -52,9 +53,13 @@ struct TimedCycle {
 
     // The test screen's pattern image; the putimage test frees it.
     ImageBuffer pattern;
-    // Worked out by the putimage test for the tests after it.
+    // How far right of its panel's left edge a label starts, from the
+    // putimage panel's width (the layout's).
     int32_t caption_offset = 0;
+    // Drawn by run_timed_test before the first test that reads them.
     std::array<int32_t, 512> random_colours{};
+
+    ProofSettings proof;  // the pixel proof's checks, seed and pass
 
     TestResults results{};
 };
@@ -74,23 +79,53 @@ void show_end_of_pass(TimedCycle& cycle);
 inline constexpr int32_t preset_widths[] = {640, 800, 1024};
 constexpr int resolution_count = 3;
 
-struct TimedTest {
-    const char* name;                   // in the run record and the results program
-    const char* report_label;           // the console report's line, padded to 15
-    const char* log_column;             // the log's column title, 9 characters over its rate
+// A row: the test's names (test_names.h) and what else is its own. What
+// one test hands on to the next is made ready by run_timed_test where the
+// order of the calls allows it; where it does not, the row says so.
+struct TimedTest : TestName {
+    const char* label;                  // drawn under its panel before the timed loop
+    const char* panel;                  // the test screen's panel it draws in (screens/panels.h)
     int32_t batches[resolution_count];  // batches per burst at 640, 800 and 1024 across
     void (*run)(TimedCycle&);
-    const char* rate_format;  // the rate under the panel
+    const char* rate_format;    // the rate under the panel
+    bool reads_random_colours;  // the table is drawn before the first test that reads it
 };
 
-inline constexpr TimedTest timed_tests[test_count] = {
-    {"putimage", "Putimage", " Putimage", {5, 2, 1}, run_putimage_test, "%8.2fm"},
-    {"ellipse", "Ellipse", "  Ellipse", {50, 33, 35}, run_ellipse_test, "%8.2fm"},
-    {"rectfill", "Rectangle Fill", " Rectfill", {3, 2, 1}, run_rectfill_test, "%8.2fm"},
-    {"setpixel", "Set Pixel", " SetPixel", {4, 2, 1}, run_setpixel_test, "%8.3fm"},
-    {"lineto", "Draw Line", " DrawLine", {50, 50, 50}, run_lineto_test, "%8.2fm"},
-    {"getput", "Get/Put Image", "  Get/Put", {2, 1, 1}, run_getput_test, "%8.2fm"},
+inline constexpr TimedTest timed_tests[] = {
+    // Takes the test screen's pattern image and frees it, the only test that
+    // uses it.
+    {test_names[0], " Putimage", "putimage", {5, 2, 1}, run_putimage_test, "%8.2fm", false},
+    {test_names[1], "  Ellipse", "ellipse", {50, 33, 35}, run_ellipse_test, "%8.2fm", true},
+    {test_names[2], " Rect fill", "rectfill", {3, 2, 1}, run_rectfill_test, "%8.2fm", true},
+    {test_names[3], " Setpixel", "setpixel", {4, 2, 1}, run_setpixel_test, "%8.3fm", true},
+    // Sets no viewport before its label and its panel fill: it draws in the
+    // full-screen viewport that every test before it ends with.
+    {test_names[4], "  Line to", "lineto", {50, 50, 50}, run_lineto_test, "%8.2fm", false},
+    // Its label and result stand above the banner interior; the end of pass
+    // follows it.
+    {test_names[5], "Get/Put", "banner", {2, 1, 1}, run_getput_test, "%8.2fm", false},
 };
+
+static_assert(std::size(timed_tests) == test_count, "a row for every test in test_names.h, and no more");
+
+constexpr bool rows_in_the_order_of_their_names() {
+    for (int i = 0; i < test_count; ++i)
+        if (std::string_view(timed_tests[i].name) != test_names[i].name) return false;
+    return true;
+}
+static_assert(rows_in_the_order_of_their_names(), "row i of timed_tests is test i of test_names.h");
+
+// The index of the test of this name, at compile time: a name that is not in
+// the table does not compile.
+consteval TestIndex timed_test(std::string_view name) {
+    for (int i = 0; i < test_count; ++i)
+        if (name == test_names[i].name) return static_cast<TestIndex>(i);
+    throw "no timed test of that name";
+}
+
+// Runs test `test` of the table the way the mode cycle does: what it reads
+// of the tests before it is made ready first.
+void run_timed_test(TimedCycle& cycle, TestIndex test);
 
 // The batch presets of a resolution (640, 800 or 1024 across), by test.
 std::array<int32_t, test_count> batch_presets(int32_t width);

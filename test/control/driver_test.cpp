@@ -10,13 +10,14 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include "control_fixture.h"
 #include "control/driver.h"
+#include "control_fixture.h"
 
 #include "platform/draw/graphics.h"
 #include "report_format.h"
 #include "seams.h"
 #include "timed/timed_tests.h"
+#include "trace_names.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Preset {
 };
 
 std::ostream& operator<<(std::ostream& os, const Preset& p) {
-    return os << p.mode << ": " << p.putimage << ' ' << p.ellipse << ' ' << p.lineto << ' ' << p.getput
+    return os << mode_name(p.mode) << ": " << p.putimage << ' ' << p.ellipse << ' ' << p.lineto << ' ' << p.getput
               << (p.banner_sequence ? " banner" : "");
 }
 
@@ -355,7 +356,7 @@ TEST_F(DriverTest, MemoryRunningOutAnywhereEndsWithItsMessage) {
     ASSERT_GT(in_a_run, 5);
     int out_of_memory = 0;
     for (long nth = 1; nth <= in_a_run; nth += nth < 40 ? 1 : 13) {
-        SCOPED_TRACE(nth);
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " of the run fails");
         seams::reset();
         seams::capture_console();
         seams::use_virtual_clock(250);

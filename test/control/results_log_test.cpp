@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "control_fixture.h"
 #include "report_format.h"
 #include "seams.h"
+#include "trace_names.h"
 
 namespace {
 
@@ -237,7 +239,8 @@ TEST_F(ResultsLogTest, TheTestTableGivesTheReportLinesAndLogColumnsInOrder) {
               "Get/Put Image    15.000 seconds  100.000M pixels/second \n");
 
     std::string columns;
-    for (const TimedTest& test : timed_tests) columns += test.log_column;
+    for (const TestName& test : test_names)
+        columns += std::string(9 - std::strlen(test.log_column), ' ') + test.log_column;
     EXPECT_EQ(" Wide High Col" + columns, " Wide High Col Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put");
     const std::string names[] = {"putimage", "ellipse", "rectfill", "setpixel", "lineto", "getput"};
     for (int i = 0; i < test_count; ++i) EXPECT_EQ(timed_tests[i].name, names[i]);

@@ -3,10 +3,14 @@
 // stray byte as the character of its value.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "control/run_record.h"
+#include "control_fixture.h"
+#include "seams.h"
 
 namespace {
 
@@ -35,6 +39,65 @@ TEST(RunRecordText, StringsAreValidJsonOfTheSameText) {
         const std::string json = RunRecord::json_string(c.text);
         EXPECT_EQ(json, c.json);
         EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), c.read_back);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Running out of memory at any allocation while an object of the record is
+// built or written costs the record and nothing else: the call returns, and
+// the file holds whole lines only.
+class RunRecordMemory : public control_test::ControlTest {};
+
+TEST_F(RunRecordMemory, RunningOutAnywhereInAnObjectCostsOnlyTheRecord) {
+    ScreenMode mode;
+    mode.width = 640, mode.height = 480, mode.colour_count = 16;
+    TestResults results{};
+    for (size_t i = 0; i < results.size(); ++i) results[i] = {1.0 + static_cast<double>(i), 2.5, 40, 1234.5};
+    RunSettings settings;
+    control_test::Args args({"S", "1", "L", "caf\xe9.txt"});
+    const struct {
+        const char* what;
+        std::function<void(RunRecord&)> write;
+    } objects[] = {
+        {"run",
+         [&](RunRecord& r) {
+             r.write_run(826016823, "Tue Mar  5 09:07:03 1996\n", args.argc(), args.argv(), settings, 7);
+         }},
+        {"mode",
+         [&](RunRecord& r) {
+             EXPECT_TRUE(r.report_mode({mode, 1, 2, results}));
+         }},
+        {"end", [&](RunRecord& r) { r.write_end(1, "Can't allocate memory 2\n"); }},
+    };
+    for (const auto& object : objects) {
+        long allocations = 0;
+        {
+            RunRecord record;
+            record.open("count");
+            const long before = seams::news();
+            object.write(record);
+            allocations = seams::news() - before;
+        }
+        ASSERT_GT(allocations, 3) << object.what;
+        for (long nth = 1; nth <= allocations; ++nth) {
+            SCOPED_TRACE(std::string(object.what) + " object, allocation " + std::to_string(nth) + " fails");
+            std::filesystem::remove("log.jsonl");
+            {
+                RunRecord record;
+                record.open("log");
+                seams::fail_new(nth);
+                object.write(record);
+                seams::fail_new(0);
+            }
+            const std::string text = control_test::read_file("log.jsonl");
+            if (text.empty()) continue;  // the record gave up
+            ASSERT_EQ(text.back(), '\n');
+            EXPECT_EQ(text.find('\n'), text.size() - 1);
+            EXPECT_TRUE(nlohmann::json::accept(text)) << text;
+        }
     }
 }
 

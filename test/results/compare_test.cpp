@@ -45,21 +45,42 @@ INSTANTIATE_TEST_SUITE_P(
     Compare, Verdicts,
     ::testing::Values(
         VerdictCase{"IdenticalPassesWithinNoise", tight, tight, {}, Verdict::within_noise, Method::passes},
-        VerdictCase{
-            "IdenticalConstantPassesWithinNoise", {5, 5, 5}, {5, 5, 5}, {}, Verdict::within_noise, Method::passes},
+        VerdictCase{"IdenticalConstantPassesWithinNoise",
+                    {5, 5, 5, 5},
+                    {5, 5, 5, 5},
+                    {},
+                    Verdict::within_noise,
+                    Method::passes},
         VerdictCase{"TwiceWithTightSpreadFaster", tight, doubled, {}, Verdict::faster, Method::passes},
         VerdictCase{"HalfWithTightSpreadSlower", doubled, tight, {}, Verdict::slower, Method::passes},
-        VerdictCase{
-            "ThreePassesEachClearlyApartFaster", {100, 101, 99}, {150, 149, 151}, {}, Verdict::faster, Method::passes},
+        VerdictCase{"FourPassesEachClearlyApartFaster",
+                    {100, 101, 99, 100.5},
+                    {150, 149, 151, 150.5},
+                    {},
+                    Verdict::faster,
+                    Method::passes},
+        // Three passes against three cannot reach 95 %: one ordering in 20 puts all of one side above the other.
+        VerdictCase{"ThreePassesEachClearlyApartCannotJudge",
+                    {100, 101, 99},
+                    {150, 149, 151},
+                    {},
+                    Verdict::cannot_judge,
+                    Method::none},
+        VerdictCase{"ThreeAgainstFivePassesFaster",
+                    {100, 101, 99},
+                    {150, 149, 151, 152, 148},
+                    {},
+                    Verdict::faster,
+                    Method::passes},
         VerdictCase{"SmallChangeInsideTheSpreadWithinNoise",
                     spread,
                     {93, 112, 97, 108},
                     {},
                     Verdict::within_noise,
                     Method::passes},
-        VerdictCase{"OverlappingThreePassesWithinNoise",
-                    {100, 104, 98},
-                    {103, 99, 105},
+        VerdictCase{"OverlappingFourPassesWithinNoise",
+                    {100, 104, 98, 101},
+                    {103, 99, 105, 100},
                     {},
                     Verdict::within_noise,
                     Method::passes},
@@ -79,19 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Method::history},
         VerdictCase{
             "ThreePassesAgainstOneUsesHistory", {100, 101, 99}, {200}, history_tight, Verdict::faster, Method::history},
-        VerdictCase{"ZeroRatesOnBothSidesWithinNoise", {0, 0, 0}, {0, 0, 0}, {}, Verdict::within_noise, Method::passes},
-        VerdictCase{"FromZeroToSomethingFaster", {0, 0, 0}, {1, 1, 1}, {}, Verdict::faster, Method::passes},
+        VerdictCase{
+            "ZeroRatesOnBothSidesWithinNoise", {0, 0, 0, 0}, {0, 0, 0, 0}, {}, Verdict::within_noise, Method::passes},
+        VerdictCase{"FromZeroToSomethingFaster", {0, 0, 0, 0}, {1, 1, 1, 1}, {}, Verdict::faster, Method::passes},
         VerdictCase{"HistoryOfZerosCannotJudge", {1}, {2}, {0, 0, 0}, Verdict::cannot_judge, Method::none}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
-
-TEST(Compare, BootstrapIsReproducible) {
-    const results::Interval a = results::bootstrap_ratio_interval(spread, tight);
-    const results::Interval b = results::bootstrap_ratio_interval(spread, tight);
-    EXPECT_EQ(a.low, b.low);
-    EXPECT_EQ(a.high, b.high);
-    EXPECT_LT(a.low, 1.0);
-    EXPECT_GT(a.high, 1.0);
-}
 
 // Five one-pass runs in one log, then a run of another machine: history comes from the earlier runs alike.
 class CompareFiles : public ::testing::Test {

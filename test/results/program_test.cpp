@@ -164,9 +164,16 @@ TEST_F(Program, RunsAreNamedFromEitherEnd) {
 }
 
 TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
-    ASSERT_EQ(run({"compare", "VideoLOG.txt:1", "VideoLOG.txt:2"}), 0) << err;
-    // Run 2 is twice run 1 in 640x480x16 with tight passes; 640x480x256 has one pass and one earlier run.
-    EXPECT_NE(out.find("  Putimage      8897.481    1.990  faster        passes"), std::string::npos) << out;
+    // Run 2 is twice run 1 in 640x480x16 with four tight passes; 640x480x256 has one pass and one earlier run.
+    std::string log;
+    for (int r = 0; r < 2; ++r) {
+        log += header("Mon Dec 21 03:1" + std::to_string(r) + ":00 2026");
+        for (int pass = 0; pass < 4; ++pass) log += mode_line(640, 480, 16, rates(1 + 0.01 * pass + r));
+        log += mode_line(640, 480, 256, rates(1.5 + r));
+    }
+    write("four.log", crlf(log));
+    ASSERT_EQ(run({"compare", "four.log:1", "four.log:2"}), 0) << err;
+    EXPECT_NE(out.find("  Putimage      8941.528    1.985  faster        passes"), std::string::npos) << out;
     EXPECT_NE(out.find("  Putimage     13214.081    1.667  cannot judge"), std::string::npos) << out;
 }
 

@@ -106,10 +106,10 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
                     0.0005 + 1e-9);
     }
 
-    // Three passes on each side: the run against itself is within noise.
+    // Three passes on each side fall short of a verdict by the passes, and one run has no history.
     ASSERT_EQ(results("compare VideoLOG.txt VideoLOG.txt:1"), 0) << err;
     size_t cells = 0;
-    for (size_t at = 0; (at = out.find("    1.000  within noise  passes\n", at)) != std::string::npos; ++at) ++cells;
+    for (size_t at = 0; (at = out.find("    1.000  cannot judge\n", at)) != std::string::npos; ++at) ++cells;
     EXPECT_EQ(cells, 6u) << out;
 }
 

@@ -90,16 +90,23 @@ TEST_P(PanelsTest, MatchTheWorkedExample) {
     EXPECT_EQ(p.lower_bottom, e.Y);
     EXPECT_EQ(p.ellipse_cell, e.n);
     EXPECT_EQ(p.title, e.title);
-    EXPECT_EQ(p.putimage, e.putimage);
-    EXPECT_EQ(p.setpixel, e.setpixel);
-    EXPECT_EQ(p.rectfill, e.rectfill);
-    EXPECT_EQ(p.lineto, e.lineto);
-    EXPECT_EQ(p.ellipse, e.ellipse);
-    EXPECT_EQ(p.banner, e.banner);
-    EXPECT_EQ(p.interior(p.banner), e.banner_interior);
+    EXPECT_EQ(p.panel("putimage").outer, e.putimage);
+    EXPECT_EQ(p.panel("setpixel").outer, e.setpixel);
+    EXPECT_EQ(p.panel("rectfill").outer, e.rectfill);
+    EXPECT_EQ(p.panel("lineto").outer, e.lineto);
+    EXPECT_EQ(p.panel("ellipse").outer, e.ellipse);
+    EXPECT_EQ(p.panel("banner").outer, e.banner);
+    EXPECT_EQ(p.panel("banner").inside, e.banner_interior);
+    // Every panel in its place and named, what it holds 14 pixels in.
+    for (size_t i = 0; i < panel_count; ++i) {
+        EXPECT_STREQ(p.panels[i].name, panel_names[i]);
+        if (p.panels[i].name != std::string_view("ellipse")) {
+            EXPECT_EQ(p.panels[i].inside, p.panels[i].outer.inset(14));
+        }
+    }
 
     // The ellipse interior is the 10 by 8 grid of n by n cells.
-    const Rect grid = p.ellipse_grid();
+    const Rect grid = p.panel("ellipse").inside;
     EXPECT_EQ(grid.right - grid.left, 10 * e.n);
     EXPECT_EQ(grid.bottom - grid.top, 8 * e.n);
 

@@ -151,9 +151,11 @@ TEST_P(TestScreen, LaysOutTheWorkedExampleAndLeavesTheStateForTheTests) {
     EXPECT_EQ(panels.margin, c.margin);
     EXPECT_EQ(panels.ellipse_cell, c.cell);
     EXPECT_EQ(panels.ellipse_columns, 10);
-    EXPECT_EQ(all_panels(c), (std::vector<Rect>{panels.title, panels.putimage, panels.setpixel, panels.rectfill,
-                                                panels.lineto, panels.ellipse, panels.banner}));
-    EXPECT_EQ(panels.interior(panels.banner), c.interior);
+    std::vector<Rect> laid_out{panels.title};
+    for (const char* name : {"putimage", "setpixel", "rectfill", "lineto", "ellipse", "banner"})
+        laid_out.push_back(panels.panel(name).outer);
+    EXPECT_EQ(all_panels(c), laid_out);
+    EXPECT_EQ(panels.panel("banner").inside, c.interior);
 
     TextSettings text{};
     get_text_settings(&text);

@@ -12,6 +12,7 @@
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
 #include "platform/draw/spans.h"
+#include "platform/host/thread_clock.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/image_memory.h"
 #include "platform/runtime/keyboard.h"
@@ -30,6 +31,9 @@ struct State {
     uint32_t clock_step = 0;
     uint32_t virtual_now = 0;
     uint32_t readings = 0;
+    double cpu_share = 1.0;
+    double cpu_ms = 0;         // the thread CPU time of the virtual clock
+    uint32_t cpu_seen_at = 0;  // virtual_now when cpu_ms was last brought up to date
 
     bool scripted_keys = false;
     std::vector<int> keys;
@@ -67,9 +71,15 @@ Calls& calls() {
     return counts;
 }
 
+Faults& faults() {
+    static Faults planted;
+    return planted;
+}
+
 void reset() {
     state = State{};
     calls() = Calls{};
+    faults() = Faults{};
     reset_random15();
     reset_keyboard();
     status_reset();
@@ -82,6 +92,7 @@ void use_virtual_clock(uint32_t step_ms) {
     state.virtual_clock = true;
     state.clock_step = step_ms;
 }
+void set_thread_cpu_share(double share) { state.cpu_share = share; }
 void set_clock_step(uint32_t step_ms) { state.clock_step = step_ms; }
 uint32_t clock_readings() { return state.readings; }
 
@@ -171,11 +182,11 @@ uint32_t real_clock_peek_ms() __asm__("__real_clock_peek_ms");
 uint32_t wrap_clock_peek_ms() __asm__("__wrap_clock_peek_ms");
 uint32_t wrap_clock_peek_ms() { return state.virtual_clock ? state.virtual_now : real_clock_peek_ms(); }
 
-void real_sleep_seconds(int32_t n) __asm__("__real_sleep_seconds");
-void wrap_sleep_seconds(int32_t n) __asm__("__wrap_sleep_seconds");
-void wrap_sleep_seconds(int32_t n) {
+void real_sleep_whole_seconds(int32_t n) __asm__("__real_sleep_whole_seconds");
+void wrap_sleep_whole_seconds(int32_t n) __asm__("__wrap_sleep_whole_seconds");
+void wrap_sleep_whole_seconds(int32_t n) {
     seams::note_wait(Wait::sleep_seconds, n);
-    if (!state.virtual_clock) return real_sleep_seconds(n);
+    if (!state.virtual_clock) return real_sleep_whole_seconds(n);
     if (n > 0) state.virtual_now += static_cast<uint32_t>(n) * 1000u;
 }
 
@@ -187,15 +198,15 @@ void wrap_delay_ms(int32_t ms) {
     if (ms > 0) state.virtual_now += static_cast<uint32_t>(ms);
 }
 
-int real_wait_key() __asm__("__real_wait_key");
-int wrap_wait_key() __asm__("__wrap_wait_key");
-int wrap_wait_key() {
+int real_read_key_press() __asm__("__real_read_key_press");
+int wrap_read_key_press() __asm__("__wrap_read_key_press");
+int wrap_read_key_press() {
     int code;
     if (state.scripted_keys) {
         service_display(true);
         code = state.next_key < state.keys.size() ? state.keys[state.next_key++] : 13;
     } else {
-        code = real_wait_key();
+        code = real_read_key_press();
     }
     seams::note_wait(Wait::key, code);
     return code;
@@ -252,4 +263,19 @@ ModeInfo* wrap_mode_info(ModeInfo* info) {
     ModeInfo* filled = real_mode_info(info);
     if (filled != nullptr) filled->adapter = state.adapter;
     return filled;
+}
+
+extern "C" int64_t real_monotonic_ns() __asm__("__real_monotonic_ns");
+extern "C" int64_t wrap_monotonic_ns() __asm__("__wrap_monotonic_ns");
+extern "C" int64_t wrap_monotonic_ns() {
+    return state.virtual_clock ? static_cast<int64_t>(state.virtual_now) * 1000000 : real_monotonic_ns();
+}
+
+extern "C" int64_t real_thread_cpu_ns() __asm__("__real_thread_cpu_ns");
+extern "C" int64_t wrap_thread_cpu_ns() __asm__("__wrap_thread_cpu_ns");
+extern "C" int64_t wrap_thread_cpu_ns() {
+    if (!state.virtual_clock) return real_thread_cpu_ns();
+    state.cpu_ms += static_cast<double>(state.virtual_now - state.cpu_seen_at) * state.cpu_share;
+    state.cpu_seen_at = state.virtual_now;
+    return static_cast<int64_t>(state.cpu_ms * 1e6);
 }

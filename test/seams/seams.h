@@ -27,6 +27,12 @@ void use_virtual_clock(uint32_t step_ms);
 void set_clock_step(uint32_t step_ms);
 uint32_t clock_readings();
 
+// Under the virtual clock, the thread CPU time (thread_cpu_ns) advances by
+// this share of every step of the clock: 1 (the default) for a thread alone
+// on an idle core, less for one that shares its core. monotonic_ns follows
+// the virtual clock too.
+void set_thread_cpu_share(double share);
+
 // wait_key returns these codes in order, then 13 for every later call.
 void script_keys(const std::vector<int>& keys);
 int keys_read();
@@ -94,6 +100,20 @@ struct Calls {
     long draw_text = 0;
 };
 Calls& calls();
+
+// Planted faults, through the same wrappers: while one is set, its drawing
+// call goes to it in place of the library, with the library's own function to
+// call or not. reset() clears them.
+using RectangleCall = int16_t (*)(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+using PutimageCall = void (*)(int16_t x, int16_t y, const uint8_t* image, int16_t action);
+using LinetoCall = void (*)(int16_t x, int16_t y);
+struct Faults {
+    std::function<int16_t(RectangleCall real, int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2)>
+        rectangle, ellipse;
+    std::function<void(PutimageCall real, int16_t x, int16_t y, const uint8_t* image, int16_t action)> putimage;
+    std::function<void(LinetoCall real, int16_t x, int16_t y)> lineto;
+};
+Faults& faults();
 
 // The screen of the current graphics mode (null in text mode): rows of
 // screen_width() pixels, screen_pitch() bytes apart.

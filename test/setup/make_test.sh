@@ -53,9 +53,13 @@ fail() {
 }
 want_out() { [[ $out == *"$1"* ]] || fail "output lacks: $1"; }
 want_cache() { grep -qx "$1" "$build/CMakeCache.txt" || fail "cache lacks: $1"; }
-# Nothing but the program built: no executable under test/ or bench/.
+# Nothing but the programs built (the results program too when its
+# libraries are here): no executable under test/ or bench/.
 want_program_alone() {
     [[ -x $build/pixtimer ]] || fail "no program"
+    if grep -q "results program (pixtimer-results): on" <<<"$out"; then
+        [[ -x $build/pixtimer-results ]] || fail "no results program"
+    fi
     [[ -z $(find "$build/test" "$build/bench" -type f -perm -u+x 2>/dev/null) ]] || fail "more than the program built"
 }
 

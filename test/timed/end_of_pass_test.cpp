@@ -51,7 +51,7 @@ TEST(EndOfPass, WithoutTheBannerOnlyPausesOrDoesNothing) {
         {mode_800x600x16, 2, {{Kind::sleep_seconds, 2}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.mode << " E " << c.delay);
+        SCOPED_TRACE(mode_name(c.mode) + " E " + std::to_string(c.delay));
         TimedCycle cycle = enter_mode(c.mode, c.delay);
         const std::vector<uint8_t> before = whole_screen();
         show_end_of_pass(cycle);
@@ -97,7 +97,7 @@ TEST(EndOfPass, BannerSequenceEndsWithEndOfPass) {
          }()},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.delay);
+        SCOPED_TRACE("640x480x256 E " + std::to_string(c.delay));
         TimedCycle cycle = enter_mode(mode_640x480x256, c.delay);
         std::vector<std::vector<uint8_t>> at_sleep;
         seams::on_wait([&](const seams::Wait& w) {

@@ -7,6 +7,7 @@
 #include "platform/runtime/clock.h"
 #include "seams.h"
 #include "timed/timed_loop.h"
+#include "trace_names.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(TimedLoop, RatesFormatAsEachTestShowsThem) {
         {0.0, test_getput, "    0.00m"},
         {123456789.125, test_ellipse, "123456789.12m"},  // too wide: the text grows
     };
-    for (const auto& c : cases) EXPECT_EQ(format_rate(c.rate, c.test), c.text);
+    for (const auto& c : cases) EXPECT_EQ(format_rate(c.rate, c.test), c.text) << timed_tests[c.test].name;
 }
 
 // The generator's numbers, worked out here on their own.
@@ -110,7 +111,7 @@ std::vector<int32_t> expected_colours(int skip, int count, int32_t colours) {
 
 TEST_F(TimedLoop, RandomColoursContinueTheSequenceFromFillToFill) {
     for (int32_t colours : {16, 256}) {
-        SCOPED_TRACE(colours);
+        SCOPED_TRACE(testing::Message() << colours << " colours");
         seams::reset();
         cycle_.mode.colour_count = colours;
         fill_random_colours(cycle_);

@@ -59,18 +59,13 @@ const ModeCase mode_cases[] = {
 
 TEST(TimedTests, EveryRateMatchesItsHandCalculation) {
     for (const ModeCase& c : mode_cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(mode_name(c.mode));
         TimedCycle cycle = enter_mode(c.mode);
-        run_putimage_test(cycle);
         EXPECT_EQ(cycle.caption_offset, c.caption_offset);
-        run_ellipse_test(cycle);
-        run_rectfill_test(cycle);
-        run_setpixel_test(cycle);
-        run_lineto_test(cycle);
-        run_getput_test(cycle);
+        run_tests_before(cycle, static_cast<TestIndex>(test_count));
 
         for (int t = 0; t < test_count; ++t) {
-            SCOPED_TRACE(t);
+            SCOPED_TRACE(mode_and_test(c.mode, t));
             const TestResult& result = cycle.results[static_cast<size_t>(t)];
             const int32_t batches = c.batches[t] * bursts_per_second;
             EXPECT_EQ(result.batches_done, batches);
@@ -91,7 +86,7 @@ TEST(TimedTests, PutimageSlidesThePatternAndHandsOnWhatLaterTestsUse) {
     const int32_t image_width = 640 / 4 - 19, image_height = 480 / 4 - 19;
     const std::vector<uint8_t> image(cycle.pattern.get() + image_header_bytes,
                                      cycle.pattern.get() + image_header_bytes + image_width * image_height);
-    run_putimage_test(cycle);
+    run_timed_test(cycle, test_putimage);
 
     // Two sweeps of 136 calls per batch, 20 batches.
     EXPECT_EQ(seams::calls().putimage, 272 * 20);
@@ -114,10 +109,26 @@ TEST(TimedTests, PutimageSlidesThePatternAndHandsOnWhatLaterTestsUse) {
     EXPECT_EQ(seams::pixel(100, 137), 7);
 }
 
+// The first 512 numbers of the generator from seed 1, as colours.
+std::vector<int32_t> first_random_colours(int32_t colours) {
+    uint32_t seed = 1;
+    std::vector<int32_t> out;
+    for (int i = 0; i < 512; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out.push_back(static_cast<int32_t>((seed >> 16) & 0x7fffu) * colours >> 15);
+    }
+    return out;
+}
+
 TEST(TimedTests, EllipseGridShowsTheLastBatchColours) {
     TimedCycle cycle = enter_mode(mode_640x480x16);
     run_tests_before(cycle, test_ellipse);
-    run_ellipse_test(cycle);
+    // Nothing drew the colours yet; the cycle draws them for their first
+    // reader, this mode's first 512 numbers.
+    EXPECT_EQ(std::vector<int32_t>(cycle.random_colours.begin(), cycle.random_colours.end()),
+              std::vector<int32_t>(512, 0));
+    run_timed_test(cycle, test_ellipse);
+    EXPECT_EQ(std::vector<int32_t>(cycle.random_colours.begin(), cycle.random_colours.end()), first_random_colours(16));
 
     EXPECT_EQ(seams::calls().ellipse, 80 * 200);
     // Grid 255, 286 to 385, 390; cell (i, k) of the last batch (r = 49) takes
@@ -135,7 +146,7 @@ TEST(TimedTests, EllipseGridShowsTheLastBatchColours) {
 
 TEST(TimedTests, RectangleFillEndsRedAfterOneFillPerColour) {
     for (int16_t mode : {mode_640x480x16, mode_640x480x256}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(mode_and_test(mode, test_rectfill));
         TimedCycle cycle = enter_mode(mode);
         run_tests_before(cycle, test_rectfill);
         const long before = seams::calls().rectangle;
@@ -180,7 +191,7 @@ TEST(TimedTests, SpiralColoursCycleOneToFifteenAcrossBursts) {
         {50, 5},  // the driver's preset: 200 spirals
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.preset);
+        SCOPED_TRACE("640x480x16 lineto, " + std::to_string(c.preset) + " batches a burst");
         TimedCycle cycle = enter_mode(mode_640x480x16);
         cycle.batches[test_lineto] = c.preset;
         run_tests_before(cycle, test_lineto);
@@ -193,6 +204,29 @@ TEST(TimedTests, SpiralColoursCycleOneToFifteenAcrossBursts) {
         EXPECT_EQ(seams::calls().lineto, 36L * 4 * c.preset);
         EXPECT_DOUBLE_EQ(cycle.results[test_lineto].pixels_per_batch, 2556.0);
     }
+}
+
+// The line test sets no viewport before its label and its fill: it draws in
+// the one the test before it left. Handed a viewport that ends left of its
+// panel, its label, fill and spirals land nowhere; its result, drawn after it
+// has set the full screen, does show.
+TEST(TimedTests, LineToDrawsInTheViewportItWasLeft) {
+    TimedCycle cycle = enter_mode(mode_640x480x16);
+    run_tests_before(cycle, test_lineto);
+    set_view(0, 0, 400, 479);
+    run_timed_test(cycle, test_lineto);
+
+    // Interior 464, 296 to 596, 388: still the frame's light grey.
+    EXPECT_EQ(seams::pixel(464, 296), 7);
+    EXPECT_EQ(seams::pixel(474, 300), 7);
+    // Label at caption y = 388 + 12 + 3 = 403, result one text line below.
+    const int32_t x = 464 + cycle.caption_offset;
+    EXPECT_FALSE(shows_text(x, 403, timed_tests[test_lineto].label, 15, 2));
+    EXPECT_TRUE(shows_text(x, 403 + 24, format_rate(cycle.results[test_lineto].mpixels_per_second, test_lineto).c_str(),
+                           15, 2));
+    // The spiral cut by that viewport is not the one the test must draw: the
+    // pixel proof says so.
+    EXPECT_FALSE(cycle.results[test_lineto].proof.verified);
 }
 
 TEST(TimedTests, GetPutStripShowsItsFirstPictureAgain) {
@@ -224,7 +258,7 @@ TEST(TimedTests, GetPutAllocationFailureLeavesGraphicsFirst) {
         {2, "Can't allocate memory 3\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(std::string("640x480x16 getput, ") + c.message);
         TimedCycle cycle = enter_mode(mode_640x480x16);
         run_tests_before(cycle, test_getput);
         cycle.mode.saved_colour = 9;

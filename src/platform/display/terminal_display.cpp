@@ -122,6 +122,18 @@ Answers read_answers(std::string_view bytes) {
             size_t end = at + 3;
             while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
                 ++end;
+            if (end < bytes.size() && bytes[end] == 'S') {
+                // XTSMGRAPHICS: 2 (sixel geometry); 0 (success); width; height.
+                int item = 0, status = -1, width = 0, height = 0;
+                if (std::sscanf(std::string(bytes.substr(at + 3, end - at - 3)).c_str(), "%d;%d;%d;%d", &item, &status,
+                                &width, &height) == 4 &&
+                    item == 2 && status == 0 && width > 0 && height > 0) {
+                    answers.sixel_width = width;
+                    answers.sixel_height = height;
+                }
+                at = end;
+                continue;
+            }
             if (end >= bytes.size() || bytes[end] != 'c') continue;
             // The device attributes: 4 is sixel graphics.
             std::string_view list = bytes.substr(at + 3, end - at - 3);
@@ -138,14 +150,21 @@ Answers read_answers(std::string_view bytes) {
     return answers;
 }
 
-Graphics query_graphics(int out_fd, int timeout_ms) {
-    if (!terminal::enter_raw()) return Graphics::symbols;
+Answers query_graphics(int out_fd, int timeout_ms) {
+    if (!terminal::enter_raw()) return {};
     std::string got;
     Answers answers;
     if (write_all(out_fd, graphics_query)) {
-        const auto end = steady::now() + std::chrono::milliseconds(timeout_ms);
+        auto end = steady::now() + std::chrono::milliseconds(timeout_ms);
+        bool extended = false;
         while (!answers.complete) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady::now()).count();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady::now()).count();
+            if (left <= 0 && !got.empty() && !extended) {
+                // The answers have begun to come: the rest of them, not keys.
+                extended = true;
+                end += 1s;
+                left = std::chrono::duration_cast<std::chrono::milliseconds>(end - steady::now()).count();
+            }
             if (left <= 0) break;
             pollfd fd{STDIN_FILENO, POLLIN, 0};
             if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
@@ -159,7 +178,7 @@ Graphics query_graphics(int out_fd, int timeout_ms) {
     // A late answer must not reach a key wait as keys.
     if (!answers.complete) tcflush(STDIN_FILENO, TCIFLUSH);
     terminal::leave_raw();
-    return answers.graphics;
+    return answers;
 }
 
 Layout layout_for(int columns, int rows, int width, int height, double cell_aspect) {
@@ -183,6 +202,25 @@ Layout layout_for(int columns, int rows, int width, int height, double cell_aspe
     layout.top = 0;
     layout.status_row = layout.top + layout.rows;
     return layout;
+}
+
+Layout fit_graphic(const Layout& layout, int cell_width, int cell_height, int max_width, int max_height) {
+    if (layout.columns <= 0 || layout.rows <= 0 || cell_width <= 0 || cell_height <= 0) return layout;
+    // Sixel graphics come in bands of six pixels: the last band may run over.
+    const double across = static_cast<double>(max_width) / (layout.columns * cell_width);
+    const double down = static_cast<double>(max_height - 5) / (layout.rows * cell_height);
+    const double scale = std::min(across, down);
+    if (scale >= 1) return layout;
+    Layout fitted = layout;
+    fitted.columns = static_cast<int>(layout.columns * scale);
+    fitted.rows = static_cast<int>(layout.rows * scale);
+    if (fitted.columns < min_columns / 2 || fitted.rows < min_rows / 2) {
+        fitted.columns = fitted.rows = 0;
+        return fitted;
+    }
+    fitted.left = layout.left + (layout.columns - fitted.columns) / 2;
+    fitted.status_row = fitted.top + fitted.rows;
+    return fitted;
 }
 
 namespace {
@@ -399,12 +437,24 @@ private:
         int columns, rows, cell_width, cell_height;
         double cell_aspect;
         measure(&columns, &rows, &cell_aspect, &cell_width, &cell_height);
-        const bool pixels = caps_.graphics != Graphics::symbols && cell_width > 0 && cell_height > 0;
-        const Layout layout = layout_for(columns, rows, mode_width_, mode_height_, pixels ? cell_aspect : 0.5);
+        bool pixels = caps_.graphics != Graphics::symbols && cell_width > 0 && cell_height > 0;
+        Layout layout = layout_for(columns, rows, mode_width_, mode_height_, pixels ? cell_aspect : 0.5);
+        if (pixels && caps_.graphics == Graphics::sixel) {
+            // A sixel graphic larger than the terminal draws shows nothing.
+            const Layout fitted = fit_graphic(layout, cell_width, cell_height,
+                                              caps_.sixel_width > 0 ? caps_.sixel_width : default_sixel_limit,
+                                              caps_.sixel_height > 0 ? caps_.sixel_height : default_sixel_limit);
+            if (fitted.rows > 0 || layout.rows == 0)
+                layout = fitted;
+            else
+                pixels = false, layout = layout_for(columns, rows, mode_width_, mode_height_, 0.5);
+        }
         const bool redraw = terminal::take_redraw_request();  // after Ctrl-Z and fg
         const bool full =
             redraw || full_ || layout != layout_ || columns != columns_ || rows != rows_ || pixels != pixels_;
-        const std::string line = status.width > 0 ? status_line(status) : std::string{};
+        // One column short of the edge, so that no terminal wraps it.
+        const int line_width = std::max(layout.status_width - 1, 0);
+        const std::string line = status.width > 0 && line_width > 0 ? status_line(status, line_width) : std::string{};
         if (!new_frame && !full && line == line_) return;
 
         std::string out = "\x1b[H";
@@ -422,9 +472,7 @@ private:
                 picture_symbols(layout, &out);
         }
         if (full || line != line_) {
-            // One column short of the edge, so that no terminal wraps it.
-            const size_t width = layout.status_width > 1 ? static_cast<size_t>(layout.status_width - 1) : 0;
-            out += cursor_to(layout.status_row, 0) + "\x1b[0m" + line.substr(0, width) + "\x1b[K";
+            out += cursor_to(layout.status_row, 0) + "\x1b[0m" + line + "\x1b[K";
             line_ = line;
         }
         put(out);
@@ -620,7 +668,11 @@ std::unique_ptr<Display> make_terminal_display() {
     using namespace terminal_display;
     Capabilities caps =
         capabilities_for(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("PIXTIMER_TERMINAL_SYMBOLS"));
-    if (caps.worth_asking && terminal_display::input_is_output_terminal())
-        caps.graphics = query_graphics(STDOUT_FILENO, 200);
+    if (caps.worth_asking && terminal_display::input_is_output_terminal()) {
+        const Answers answers = query_graphics(STDOUT_FILENO, 200);
+        caps.graphics = answers.graphics;
+        caps.sixel_width = answers.sixel_width;
+        caps.sixel_height = answers.sixel_height;
+    }
     return make_display(STDOUT_FILENO, caps);
 }

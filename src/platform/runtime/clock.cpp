@@ -36,7 +36,7 @@ uint32_t clock_ms() {
 uint32_t clock_peek_ms() { return real_ms(); }
 
 // Whole seconds one at a time: n x 1000 milliseconds would wrap past 49 days.
-void sleep_seconds(int32_t n) {
+void sleep_whole_seconds(int32_t n) {
     for (int32_t i = 0; i < n; ++i) wait_real_ms(1000);
 }
 

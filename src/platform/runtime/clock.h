@@ -15,7 +15,11 @@ uint32_t clock_ms();
 uint32_t clock_peek_ms();
 
 // Wait n whole seconds (nothing for n <= 0); the window stays responsive.
+// The displays' status says that the run pauses (waits.cpp).
 void sleep_seconds(int32_t n);
+
+// The wait itself, which the status's note goes around (the tests' seam).
+void sleep_whole_seconds(int32_t n);
 
 // Wait about ms milliseconds (nothing for ms <= 0).
 void delay_ms(int32_t ms);

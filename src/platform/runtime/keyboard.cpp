@@ -9,10 +9,9 @@
 
 #include "platform/display/display.h"
 #include "platform/display/key_codes.h"
-#include "platform/runtime/keyboard.h"
+#include "platform/host/terminal.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/keyboard.h"
-#include "platform/host/terminal.h"
 
 namespace {
 
@@ -58,6 +57,29 @@ int scan_code_of(const char* seq) {
     return -1;
 }
 
+// What a terminal answers is never a key: the rest of a report (CSI ? ...
+// and its final byte: device attributes, graphics limits) or of a string
+// (ESC _ ... ESC \\: kitty's answers) is read and thrown away, however late
+// it comes after the question.
+constexpr int not_a_key = -1;
+
+int skip_report() {
+    unsigned char byte;
+    for (int n = 0; n < 256 && read_byte(&byte, 30) == 1;)
+        if (++n, byte >= 0x40 && byte <= 0x7e) break;
+    return not_a_key;
+}
+
+int skip_string() {
+    unsigned char byte;
+    bool escape = false;
+    for (int n = 0; n < 65536 && read_byte(&byte, 30) == 1; ++n) {
+        if (byte == 0x07 || (escape && byte == '\\')) break;
+        escape = byte == 0x1b;
+    }
+    return not_a_key;
+}
+
 // The rest of an escape sequence after ESC; a lone ESC is the Escape key.
 int read_escape() {
     char seq[8] = {};
@@ -65,6 +87,8 @@ int read_escape() {
     unsigned char byte;
     while (len < sizeof seq - 1 && read_byte(&byte, 30) == 1) {
         seq[len++] = static_cast<char>(byte);
+        if (len == 1 && byte == '_') return skip_string();
+        if (len == 2 && seq[0] == '[' && byte == '?') return skip_report();
         if (len > 1 && (byte == '~' || (byte >= 'A' && byte <= 'Z'))) break;
     }
     if (len == 0) return keys::escape;
@@ -97,7 +121,11 @@ int read_key() {
         const int got = read_byte(&byte, 10);
         if (got < 0) return keys::enter;
         if (got == 1) {
-            if (terminal && byte == keys::escape) return read_escape();
+            if (terminal && byte == keys::escape) {
+                const int key = read_escape();
+                if (key != not_a_key) return key;
+                continue;
+            }
             if (byte == '\n') return keys::enter;
             return byte;
         }
@@ -109,7 +137,7 @@ int read_key() {
 
 void reset_keyboard() { pending_scan = -1; }
 
-int wait_key() {
+int read_key_press() {
     service_display(true);
     return read_key();
 }

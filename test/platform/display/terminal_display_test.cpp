@@ -65,6 +65,7 @@ TEST(TerminalCapabilities, GraphicsFromTheTerminalsAnswers) {
         std::string bytes;
         bool complete;
         Graphics graphics;
+        int sixel_width = 0, sixel_height = 0;
     } cases[] = {
         {"nothing", "", false, Graphics::symbols},
         {"plain device attributes", "\x1b[?1;2c", true, Graphics::symbols},
@@ -77,12 +78,45 @@ TEST(TerminalCapabilities, GraphicsFromTheTerminalsAnswers) {
         {"kitty's answer cut short", "\x1b_Gi=31;OK", false, Graphics::symbols},
         {"device attributes cut short", "\x1b[?62;4", false, Graphics::symbols},
         {"a key typed before the answer", "x\x1b[A\x1b[?62;4c", true, Graphics::sixel},
+        {"the largest sixel graphic", "\x1b[?2;0;1000;1000S\x1b[?62;4c", true, Graphics::sixel, 1000, 1000},
+        {"a limit raised by the user", "\x1b[?2;0;2560;1600S\x1b[?63;4c", true, Graphics::sixel, 2560, 1600},
+        {"the limit query refused", "\x1b[?2;3;0S\x1b[?62;4c", true, Graphics::sixel},
+        {"another item's limit", "\x1b[?1;0;256S\x1b[?62;4c", true, Graphics::sixel},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Answers a = read_answers(c.bytes);
         EXPECT_EQ(a.complete, c.complete);
         EXPECT_EQ(a.graphics, c.graphics);
+        EXPECT_EQ(a.sixel_width, c.sixel_width);
+        EXPECT_EQ(a.sixel_height, c.sixel_height);
+    }
+}
+
+// A sixel picture keeps within the largest graphic the terminal draws, the
+// same shape, centred where the unlimited one was; one too small for that
+// is no picture (symbols instead).
+TEST(TerminalLayout, SixelGraphicKeepsWithinTheTerminalsLargest) {
+    const Layout wide{142, 49, 9, 0, 49, 160};
+    const struct {
+        const char* name;
+        int cell_width, cell_height, max_width, max_height;
+        Layout layout;
+    } cases[] = {
+        {"within the limit", 6, 13, 1000, 1000, wide},
+        {"too wide at an 8-point font", 8, 17, 1000, 1000, {125, 43, 17, 0, 43, 160}},
+        {"too high", 6, 30, 1000, 1000, {96, 33, 32, 0, 33, 160}},
+        {"a limit raised", 8, 17, 2000, 2000, wide},
+        {"too small for a picture", 8, 17, 100, 100, {0, 0, 9, 0, 49, 160}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout got = fit_graphic(wide, c.cell_width, c.cell_height, c.max_width, c.max_height);
+        EXPECT_EQ(got, c.layout) << got.columns << " x " << got.rows << " at " << got.left;
+        if (got.rows > 0) {
+            EXPECT_LE(got.columns * c.cell_width, c.max_width);
+            EXPECT_LE(got.rows * c.cell_height, c.max_height - 5);
+        }
     }
 }
 
@@ -237,7 +271,7 @@ TEST(TerminalQuery, AnswersDecideAndSilenceMeansSymbols) {
             }
             if (c.answer != nullptr && ::write(pty.master(), c.answer, std::strlen(c.answer)) < 0) return;
         });
-        const Graphics got = query_graphics(pty.slave(), 200);
+        const Graphics got = query_graphics(pty.slave(), 200).graphics;
         terminal.join();
         EXPECT_EQ(got, c.graphics);
         EXPECT_EQ(asked, graphics_query);
@@ -293,7 +327,7 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
     const size_t before_picture = shown.size();
     display->set_status(ellipse_status());
     display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
-    const std::string line = "640 x 480 x 16  pass 1/1  Ellipse  3.2 / 10 s";
+    const std::string line = "640 x 480 x 16  pass 1/1  Ellipse 3.2/10 s";
     // 100 x 30: 29 rows of 77 columns from column 11, the status line on row 30.
     ASSERT_NE(pty.wait_for("\x1b[30;1H\x1b[0m" + line + "\x1b[K", before_picture), std::string::npos) << pty.out();
     std::string picture = pty.out().substr(before_picture);
@@ -306,7 +340,7 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
 
     pty.resize(30, 10);
     const size_t before_resize = pty.out().size();
-    const std::string cut = line.substr(0, 29);
+    const std::string cut = "640x480x16  Ellipse 3.2/10 s";  // fitted to 29 columns
     ASSERT_NE(pty.wait_for("\x1b[1;1H\x1b[0m" + cut + "\x1b[K", before_resize), std::string::npos)
         << pty.out().substr(before_resize);
     std::string small = pty.out().substr(before_resize);
@@ -339,12 +373,15 @@ TEST(TerminalDisplay, PixelGraphicsNeedTheCellsSizeInPixels) {
         const char* name;
         Graphics graphics;
         int cell_width, cell_height;
-        const char* picture;  // what the picture starts with
-        const char* hidden;   // what hide writes before leaving
+        const char* picture;                    // what the picture starts with
+        const char* hidden;                     // what hide writes before leaving
+        int sixel_width = 0, sixel_height = 0;  // the largest graphic, when told
     } cases[] = {
         {"sixel", Graphics::sixel, 10, 20, "\x1bP", "\x18\x1b[0m"},
         {"kitty", Graphics::kitty, 10, 20, "\x1b_Ga=T,q=2,f=32,", "\x18\x1b_Ga=d,q=2\x1b\\"},
         {"sixel, no pixel size", Graphics::sixel, 0, 0, "\x1b[0m\x1b[", "\x18\x1b[0m"},
+        {"sixel within the terminal's largest", Graphics::sixel, 10, 20, "\x1bP", "\x18\x1b[0m", 400, 300},
+        {"sixel, the largest too small: symbols", Graphics::sixel, 10, 20, "\x1b[0m\x1b[", "\x18\x1b[0m", 100, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,15 +392,33 @@ TEST(TerminalDisplay, PixelGraphicsNeedTheCellsSizeInPixels) {
         Capabilities caps;
         caps.colours = Colours::truecolor;
         caps.graphics = c.graphics;
+        caps.sixel_width = c.sixel_width;
+        caps.sixel_height = c.sixel_height;
         std::unique_ptr<Display> display = make_display(pty.slave(), caps);
         Screen screen;
         ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
         display->set_status(ellipse_status());
         display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
-        const size_t status = pty.wait_for("Ellipse  3.2 / 10 s");
+        const size_t status = pty.wait_for("Ellipse 3.2/10 s");
         ASSERT_NE(status, std::string::npos) << pty.out();
-        EXPECT_NE(pty.out().substr(0, status).find(std::string("\x1b[1;12H") + c.picture), std::string::npos)
-            << "no picture at the top left cell of its place";
+        const std::string out = pty.out().substr(0, status);
+        const size_t picture = out.find(c.picture);
+        ASSERT_NE(picture, std::string::npos) << "no picture";
+        EXPECT_NE(out.rfind("H", picture), std::string::npos) << "the picture not placed";
+        if (c.sixel_width == 0) {
+            EXPECT_NE(out.find(std::string("\x1b[1;12H") + c.picture), std::string::npos)
+                << "no picture at the top left cell of its place";
+        }
+        // The sixel's raster attributes: its size in pixels, within the largest.
+        const size_t raster = out.find("\"1;1;", picture);
+        if (c.graphics == Graphics::sixel && std::string(c.picture) == "\x1bP") {
+            ASSERT_NE(raster, std::string::npos);
+            int width = 0, height = 0;
+            ASSERT_EQ(std::sscanf(out.c_str() + raster, "\"1;1;%d;%d", &width, &height), 2);
+            EXPECT_LE(width, c.sixel_width > 0 ? c.sixel_width : default_sixel_limit);
+            EXPECT_LE(height, c.sixel_height > 0 ? c.sixel_height : default_sixel_limit);
+            EXPECT_GT(width, 100);
+        }
         display->hide();
         EXPECT_NE(pty.wait_for(std::string(c.hidden), status), std::string::npos);
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "control/mode_cycle.h"
+#include "pane_cells.h"
 #include "platform/display/terminal_display.h"
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
@@ -140,13 +141,18 @@ public:
         return std::nullopt;
     }
 
-    // The end-of-pass key wait of 640 x 480 x 16: after the last test, the
-    // status line without a test; the last picture is at most a tenth of a
-    // second behind.
+    // The row of the pane that holds this text, or none.
+    std::optional<std::string> row_with(const std::string& part) {
+        for (const std::string& row : lines_of(text()))
+            if (row.find(part) != std::string::npos) return row;
+        return std::nullopt;
+    }
+
+    // The end-of-pass key wait of 640 x 480 x 16, as its status line says for
+    // as long as it lasts; the last picture is at most a tenth of a second
+    // behind.
     bool reached_key_wait() {
-        const std::string mode = "640 x 480 x 16  pass 1/1";
-        if (!eventually([&] { return row_starting(mode + "  Get/Put Image").has_value(); })) return false;
-        if (!eventually([&] { return row_starting(mode).value_or("") == mode; })) return false;
+        if (!eventually([&] { return row_with("press any key").value_or("").rfind("640", 0) == 0; })) return false;
         std::this_thread::sleep_for(500ms);
         return true;
     }
@@ -183,71 +189,11 @@ private:
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-// One cell of a captured pane: its character and colours (-1: the default).
-struct Cell {
-    char32_t ch = U' ';
-    int fg = -1;
-    int bg = -1;
-};
+using pane_cells::Cell;
 
-// A pane captured with its escapes, cell by cell: the SGR colours tmux writes
-// (24-bit, or reset to the defaults) and UTF-8 characters.
+// A pane's cells; a palette colour is not what a test asks for (-2).
 std::vector<std::vector<Cell>> parse_cells(const std::string& capture) {
-    std::vector<std::vector<Cell>> rows;
-    for (const std::string& line : lines_of(capture)) {
-        std::vector<Cell> row;
-        int fg = -1, bg = -1;
-        bool reverse = false;
-        for (size_t i = 0; i < line.size();) {
-            const auto byte = static_cast<unsigned char>(line[i]);
-            if (byte == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
-                size_t end = i + 2;
-                while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == ';'))
-                    ++end;
-                if (end < line.size() && line[end] == 'm') {
-                    std::vector<int> p;
-                    std::stringstream list(line.substr(i + 2, end - i - 2));
-                    for (std::string n; std::getline(list, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
-                    if (p.empty()) p.push_back(0);
-                    for (size_t k = 0; k < p.size(); ++k) {
-                        if (p[k] == 0)
-                            fg = bg = -1, reverse = false;
-                        else if (p[k] == 7)
-                            reverse = true;
-                        else if (p[k] == 27)
-                            reverse = false;
-                        else if (p[k] == 39)
-                            fg = -1;
-                        else if (p[k] == 49)
-                            bg = -1;
-                        else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-                            (p[k] == 38 ? fg : bg) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
-                            k += 4;
-                        } else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5) {
-                            (p[k] == 38 ? fg : bg) = -2;  // indexed: not what the test asked for
-                            k += 2;
-                        }
-                    }
-                }
-                i = end + 1;
-                continue;
-            }
-            char32_t ch = byte;
-            size_t length = 1;
-            if (byte >= 0xF0)
-                ch = byte & 0x07, length = 4;
-            else if (byte >= 0xE0)
-                ch = byte & 0x0F, length = 3;
-            else if (byte >= 0xC0)
-                ch = byte & 0x1F, length = 2;
-            for (size_t k = 1; k < length && i + k < line.size(); ++k)
-                ch = ch << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-            i += length;
-            row.push_back(reverse ? Cell{ch, bg, fg} : Cell{ch, fg, bg});
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return pane_cells::parse(capture, [](int) { return -2; });
 }
 
 // A cell's colours as the upper and lower half of a half-block picture.
@@ -295,15 +241,11 @@ ExpectedScreen expected_key_wait_screen() {
 
     const TestScreenPanels panels = test_screen_panels(mode);
     expected.fixed.assign(640 * 480, false);
-    const struct {
-        Rect outer;
-        int32_t inset;  // what the tests draw in; 0: nothing
-    } parts[] = {
-        {panels.title, 0},   {panels.putimage, 14}, {panels.setpixel, 14}, {panels.rectfill, 14},
-        {panels.lineto, 14}, {panels.ellipse, 12},  {panels.banner, 14},
-    };
-    for (const auto& part : parts) {
-        const Rect inner = part.inset > 0 ? part.outer.inset(part.inset) : Rect{1, 1, 0, 0};
+    // The outer rectangles, and what the tests draw in (nothing in the title).
+    std::vector<Panel> parts{{"title", panels.title, Rect{1, 1, 0, 0}}};
+    parts.insert(parts.end(), panels.panels.begin(), panels.panels.end());
+    for (const Panel& part : parts) {
+        const Rect inner = part.inside;
         for (int32_t y = part.outer.top; y <= part.outer.bottom; ++y)
             for (int32_t x = part.outer.left; x <= part.outer.right; ++x) {
                 const bool inside = x >= inner.left && x <= inner.right && y >= inner.top && y <= inner.bottom;
@@ -440,8 +382,10 @@ TEST_F(TerminalProgram, CtrlCInATimedTest) {
         pane.program(half_blocks, "S 1 E 0 R 640");
         pane.prepare();
         pane.type("./run.sh");
-        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 256  pass 1/1  Ellipse").has_value(); }))
-            << pane.text();
+        // Any test of the second mode: six seconds, not the one of a single test.
+        ASSERT_TRUE(eventually([&] {
+            return pane.row_starting("640 x 480 x 256  mode 2/2  pass 1/1  test ").has_value();
+        })) << pane.text();
         pane.keys("C-c");
         pane.finish();
         ASSERT_TRUE(eventually([&] { return pane.finished(); }, 30s)) << pane.text();
@@ -466,7 +410,7 @@ TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
         EXPECT_TRUE(pane.screen_as_before()) << "stopped on the alternate screen";
         pane.type("fg");
         ASSERT_TRUE(eventually([&] { return pane.format("#{alternate_on} #{cursor_flag}") == "1 0"; }, 10s));
-        ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1").has_value(); }, 10s))
+        ASSERT_TRUE(eventually([&] { return pane.row_with("press any key").has_value(); }, 10s))
             << "no picture again after fg\n"
             << pane.text();
         std::this_thread::sleep_for(500ms);
@@ -484,21 +428,50 @@ TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
     }
 }
 
-// A pane too small for a picture shows the status line alone.
+// A pane too small for a picture shows the status line alone, fitted to the
+// width and never wrapped, down to 20 x 5.
 TEST_F(TerminalProgram, SmallPaneShowsTheStatusLineAlone) {
-    Pane pane(30, 10);
+    Pane pane(20, 5);
     pane.program(half_blocks, "S 1 E 0 C 16 R 640");
     pane.prepare();
     pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
-    ASSERT_TRUE(eventually([&] { return pane.row_starting("640 x 480 x 16  pass 1/1  ").has_value(); })) << pane.text();
+    // A test's seconds, with the mode while they still fit beside it.
+    ASSERT_TRUE(eventually([&] { return pane.row_with("/1 s").has_value(); })) << pane.text();
     const std::vector<std::string> rows = lines_of(pane.text());
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0].size(), 29u) << "the status line one column short of the edge: " << rows[0];
+    EXPECT_NE(rows[0].find("/1 s"), std::string::npos) << rows[0];
+    EXPECT_LE(rows[0].size(), 19u) << "the status line one column short of the edge: " << rows[0];
     for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos) << rows[r];
     ASSERT_TRUE(eventually([&] { return pane.finished(); }));
     EXPECT_EQ(pane.code(), 0);
     EXPECT_TRUE(pane.modes_as_before());
     EXPECT_TRUE(pane.screen_as_before());
+}
+
+// At 80 x 24, where the captions under the panels cannot be read: the status
+// line counts the opening screen down with its warning, and at the key wait
+// says that a key is awaited and gives the last test's rate.
+TEST_F(TerminalProgram, StatusLineSaysTheCountdownTheKeyWaitAndTheRate) {
+    Pane pane(80, 24);
+    pane.program(half_blocks, "S 1 E -1 C 16 R 640");
+    pane.prepare();
+    pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
+    ASSERT_TRUE(eventually([&] {
+        return pane.row_starting("Warning: flashing repetitive patterns  tests start in ").has_value();
+    })) << pane.text();
+    ASSERT_TRUE(pane.reached_key_wait()) << pane.text();
+    const std::string row = pane.row_with("press any key").value_or("");
+    EXPECT_LE(row.size(), 79u) << row;
+    const size_t rate = row.find("test 6/6  Get/Put Image ");
+    ASSERT_NE(rate, std::string::npos) << row;
+    const std::string number = row.substr(rate + 24, row.find("M  press any key") - rate - 24);
+    EXPECT_GT(std::atof(number.c_str()), 0.0) << row;
+    pane.keys("Enter");
+    ASSERT_TRUE(eventually([&] { return pane.row_starting("Press any key (Pause").has_value(); })) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(eventually([&] { return pane.finished(); }));
+    EXPECT_EQ(pane.code(), 0);
+    EXPECT_TRUE(pane.modes_as_before());
 }
 
 // The rates masked (each number with a decimal point, and the spaces that pad
@@ -613,6 +586,109 @@ TEST(SilentTerminal, GetsSymbolsAndNeverHangs) {
         ASSERT_NE(leave, std::string::npos);
         EXPECT_NE(out.substr(enter, leave - enter).find(c.symbol), std::string::npos) << "no picture";
         EXPECT_NE(out.find("Get/Put Image", leave), std::string::npos) << "the report is not after the picture";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One E -1 run on a pseudo-terminal of the test's own that answers the
+// graphics query delay_ms after it is asked (kitty's refusal, the largest
+// sixel graphic, the device attributes). Nobody types until the run has
+// stood at a key wait for a second and a half.
+struct AnsweredRun {
+    int delay_ms = 0;
+    bool first_wait_held = false;   // the end-of-pass key wait
+    bool second_wait_held = false;  // the console's key wait after the report
+    int code = -1;
+    std::string out;
+};
+
+void run_answering_late(AnsweredRun& run) {
+    Scratch scratch;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    const std::string slave_name = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int slave = ::open(slave_name.c_str(), O_RDWR);
+        ioctl(slave, TIOCSCTTY, 0);
+        winsize ws{};
+        ws.ws_col = 120;
+        ws.ws_row = 40;
+        ioctl(slave, TIOCSWINSZ, &ws);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (chdir(scratch.dir().c_str()) != 0) _exit(127);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("PIXTIMER_DISPLAY", "terminal", 1);
+        for (const char* name : {"COLORTERM", "PIXTIMER_TERMINAL_SYMBOLS", "DISPLAY", "WAYLAND_DISPLAY"})
+            unsetenv(name);
+        execl(PIXTIMER_BINARY, PIXTIMER_BINARY, "S", "1", "E", "-1", "C", "16", "R", "640", nullptr);
+        _exit(127);
+    }
+    if (pid < 0) return;
+    const std::string answer = "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?2;0;1000;1000S\x1b[?62;4c";
+    steady::time_point asked{}, waiting{};  // the epoch: not yet
+    bool answered = false;
+    int stage = 0;  // 0: to the first wait, 1: to the second, 2: to the end
+    int status = 0;
+    const auto end = steady::now() + 120s;
+    while (steady::now() < end) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0) {
+            char buffer[65536];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
+        }
+        const auto now = steady::now();
+        if (asked == steady::time_point{} &&
+            run.out.find(std::string(terminal_display::graphics_query)) != std::string::npos)
+            asked = now;
+        if (asked != steady::time_point{} && !answered && now >= asked + std::chrono::milliseconds(run.delay_ms)) {
+            answered = ::write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        const char* at_wait = stage == 0 ? "press any key" : "Press any key (Pause";
+        if (stage < 2 && waiting == steady::time_point{} && run.out.find(at_wait) != std::string::npos) waiting = now;
+        if (waiting != steady::time_point{} && now - waiting > 1500ms) {
+            // Still there, and nothing after the wait came.
+            const bool held = run.out.find(stage == 0 ? "Pixels 640 x 480" : "\x1b[?1049h", run.out.find(at_wait)) ==
+                              std::string::npos;
+            (stage == 0 ? run.first_wait_held : run.second_wait_held) = held;
+            if (::write(master, "\r", 1) != 1) break;
+            waiting = {};
+            ++stage;
+        }
+    }
+    if (run.code < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+}
+
+// A terminal's answer to the start-up query that comes late (after the
+// display's wait, over a slow link) is never taken for key presses: every
+// run stands at both of its key waits until a key is typed. The four run side
+// by side.
+TEST(LateAnswer, NeverTakenForKeys) {
+    std::vector<AnsweredRun> runs(4);
+    for (size_t i = 0; i < runs.size(); ++i) runs[i].delay_ms = std::vector<int>{0, 150, 250, 1000}[i];
+    std::vector<std::thread> threads;
+    for (AnsweredRun& run : runs) threads.emplace_back([&run] { run_answering_late(run); });
+    for (std::thread& t : threads) t.join();
+    for (const AnsweredRun& run : runs) {
+        SCOPED_TRACE("answered after " + std::to_string(run.delay_ms) + " ms");
+        EXPECT_TRUE(run.first_wait_held) << "the end-of-pass key wait ended by itself";
+        EXPECT_TRUE(run.second_wait_held) << "the report's key wait ended by itself";
+        EXPECT_EQ(run.code, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     }
 }
 

@@ -27,8 +27,10 @@
 #include "platform/runtime/exit.h"
 #include "platform/runtime/keyboard.h"
 #include "platform/runtime/random.h"
+#include "private_server.h"
 #include "report_format.h"
 #include "seams.h"
+#include "timed/timed_fixture.h"
 #include "x_client.h"
 
 extern char** environ;
@@ -37,71 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using steady = std::chrono::steady_clock;
-
-// An Xvfb server of our own, on a display number it picks; it ends with the
-// test program, however that ends.
-class PrivateServer {
-public:
-    PrivateServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~PrivateServer() { stop(); }
-    PrivateServer(const PrivateServer&) = delete;
-    PrivateServer& operator=(const PrivateServer&) = delete;
-
-    const std::string& display() const { return display_; }
-
-    // Ends the server at once, as a crash or a lost connection would.
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// The server of the whole test program, so no window ever reaches a
-// developer's desktop and typed keys go only to our window.
-class XvfbServer : public ::testing::Environment {
-public:
-    void SetUp() override {
-        server_ = std::make_unique<PrivateServer>();
-        display_ = server_->display();
-        if (display_.empty()) return;
-        setenv("DISPLAY", display_.c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-    }
-    void TearDown() override { server_.reset(); }
-    static const std::string& display() { return display_; }
-
-private:
-    std::unique_ptr<PrivateServer> server_;
-    static inline std::string display_;
-};
 
 [[maybe_unused]] ::testing::Environment* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbServer);
 
@@ -239,6 +176,27 @@ protected:
     XClient x_;
 };
 
+// The pixel proof sees the same framebuffer in the window as headless: the
+// timed tests of a mode, on the same virtual clock, leave the same digests
+// after every check.
+TEST_F(WindowDisplay, TheTimedTestsLeaveTheSameDigestsAsHeadless) {
+    std::vector<std::string> digests[2];
+    for (int windowed = 0; windowed < 2; ++windowed) {
+        TimedCycle cycle =
+            timed_fixture::enter_mode(mode_640x480x256, 0, windowed ? make_sdl_display() : make_headless_display());
+        EXPECT_STREQ(current_display().name(), windowed ? "window" : "headless");
+        cycle.proof.seed = 5;
+        for (int t = 0; t < test_count; ++t) run_timed_test(cycle, static_cast<TestIndex>(t));
+        for (const TestResult& r : cycle.results) {
+            EXPECT_TRUE(r.proof.verified);
+            std::string text = std::to_string(r.proof.final_check.found.value_or(0));
+            for (const ProofCheck& c : r.proof.probes) text += " " + std::to_string(c.found.value_or(0));
+            digests[windowed].push_back(text);
+        }
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+}
+
 TEST_F(WindowDisplay, EachModeShowsItsFramebufferThroughThePalette) {
     for (int16_t mode : {mode_640x480x16, mode_800x600x256, mode_1024x768x16}) {
         SCOPED_TRACE(mode);
@@ -316,7 +274,7 @@ TEST_F(WindowDisplay, TitleCarriesTheRunStatus) {
     status_set_pass(2, 3);
     status_set_test("Ellipse", 10);
     sleep_seconds(3);  // on the virtual clock
-    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3 - Ellipse 3 / 10 s"; }))
+    EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3 - Ellipse 3/10 s"; }))
         << x_.title(w);
     status_clear_test();
     EXPECT_TRUE(eventually([&] { return x_.title(w) == "PIXTIMER 640 x 480 x 16 - pass 2/3"; })) << x_.title(w);
@@ -463,7 +421,8 @@ TEST(WindowDisplayChoice, NoReachableDisplayMeansHeadlessAndTheWindowRefusesEver
 #ifdef PIXTIMER_BINARY
 
 // The real program in a scratch directory: standard input a pipe that stays
-// open (the test types into it), standard output into a file.
+// open (the test types into it), standard output into a file, standard error
+// into another.
 class Program {
 public:
     Program(std::vector<std::string> args, bool with_display) : Program(std::move(args), with_display, "") {}
@@ -484,8 +443,9 @@ public:
             close(fds[0]);
             close(fds[1]);
             const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
+            dup2(err, STDERR_FILENO);
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -502,7 +462,9 @@ public:
         }
         if (input_ >= 0) close(input_);
         if (!dir_.empty()) {
-            for (const char* f : {"out.txt", "VideoLOG.txt"}) std::remove((dir_ + "/" + f).c_str());
+            for (const char* f : {"out.txt", "err.txt", "VideoLOG.txt", "VideoLOG.txt.jsonl"}) {
+                std::remove((dir_ + "/" + f).c_str());
+            }
             rmdir(dir_.c_str());
         }
     }

@@ -3,12 +3,15 @@
 // terminal back while stopped and takes it again for the wait.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -64,10 +67,18 @@ public:
         close(fds[1]);
         if (read(fds[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
         close(fds[0]);
-        // Everything the program prints is read off, so that it never blocks.
+        // Everything the program prints is read off, so that it never blocks;
+        // the reader ends when the terminal hangs up or when it is told to,
+        // and it is joined before the descriptor it reads is closed.
         reader_ = std::thread([this] {
             char buffer[4096];
-            for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+            for (;;) {
+                pollfd fd{master_, POLLIN, 0};
+                const int ready = poll(&fd, 1, 100);
+                if ((ready == 0 && stop_reading_.load()) || (ready < 0 && errno != EINTR)) break;
+                if (ready <= 0) continue;
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n <= 0) break;
                 std::lock_guard lock(output_mutex_);
                 output_.append(buffer, static_cast<size_t>(n));
             }
@@ -78,8 +89,9 @@ public:
             kill(job_, SIGKILL);
             waitpid(leader_, nullptr, 0);
         }
-        if (master_ >= 0) close(master_);
+        stop_reading_.store(true);
         if (reader_.joinable()) reader_.join();
+        if (master_ >= 0) close(master_);
     }
     OnTerminal(const OnTerminal&) = delete;
     OnTerminal& operator=(const OnTerminal&) = delete;
@@ -146,6 +158,7 @@ private:
     pid_t job_ = -1;
     int code_ = -1;
     termios initial_{};
+    std::atomic<bool> stop_reading_{false};
     std::thread reader_;
     mutable std::mutex output_mutex_;
     std::string output_;
@@ -159,10 +172,14 @@ void expect_same_modes(const termios& before, const termios& after) {
     EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
 }
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool sanitizer_takes_faults = true;
+// Under a sanitizer a fault goes on to the sanitizer's own handler (as the
+// program hands it on), which reports and exits with its own code.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int fault_exit_code = 1;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int fault_exit_code = 66;
 #else
-constexpr bool sanitizer_takes_faults = false;
+constexpr int fault_exit_code = 0;  // none: the fault's own signal
 #endif
 
 // The help screen's key wait: the first key wait of a run that is given a
@@ -177,10 +194,8 @@ TEST(Signals, EverySignalThatEndsTheProgramLeavesTheTerminalAsItWas) {
         ASSERT_TRUE(program.eventually([&] { return program.waiting_for_a_key(); })) << "never reached the key wait";
         kill(program.job(), sig);
         const int code = program.wait();
-        // Under AddressSanitizer a fault goes on to the sanitizer's own handler
-        // (as the program hands it on), which reports and exits with 1.
-        if (sanitizer_takes_faults && sig == SIGSEGV) {
-            EXPECT_EQ(code, 1);
+        if (fault_exit_code != 0 && sig == SIGSEGV) {
+            EXPECT_EQ(code, fault_exit_code);
         } else {
             EXPECT_EQ(code, 128 + sig) << "not ended by the signal";
         }
