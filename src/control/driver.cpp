@@ -24,6 +24,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
+#include "timed/proof/probe_plan.h"
 
 namespace {
 
@@ -43,13 +44,15 @@ constexpr Resolution resolutions[] = {
 
 class Driver {
 public:
-    Driver(const RunSettings& settings, RunRecord& record)
+    Driver(const RunSettings& settings, RunRecord& record, const ProofSettings& proof)
         : settings_(settings), reporters_{&log_, &console_, &record} {
         progress_.reporters = reporters_;
         progress_.passes = settings.passes;
+        progress_.proof = proof;
     }
 
-    void run_mode_sequence() {
+    // Returns the tests of every mode and pass whose pixels were found wrong.
+    int32_t run_mode_sequence() {
         progress_start_run(settings_);
         for (const Resolution& r : resolutions) {
             if (!settings_.runs_resolution(r.width)) continue;
@@ -57,6 +60,7 @@ public:
             if (settings_.runs_colours(256)) run_passes(r, r.mode256, r.fail256, true);
         }
         progress_end_run();
+        return progress_.unverified_cells;
     }
 
 private:
@@ -91,7 +95,7 @@ private:
 
 namespace {
 
-void run(int argc, char** argv, RunRecord& record) {
+void run(int argc, char** argv, RunRecord& record, const ProofSettings& proof) {
     const std::time_t start = calendar_time();
     char date_stamp[26] = {};
     format_ctime(start, date_stamp);
@@ -123,9 +127,16 @@ void run(int argc, char** argv, RunRecord& record) {
     const SystemCheck system;  // holds the lock that tells other runs of this one until the run ends
     record.open(settings.log_name);
     record.set_system_look(system.look());
-    record.write_run(start, date_stamp, argc, argv, settings);
-    Driver(settings, record).run_mode_sequence();
+    record.write_run(start, date_stamp, argc, argv, settings, proof.seed);
+    const int32_t unverified = Driver(settings, record, proof).run_mode_sequence();
     close_results_log();
+    if (unverified > 0) {
+        // Every rate was reported and logged; a wrong drawing still never ends
+        // as a success.
+        std::fprintf(stderr, "pixtimer: %d test%s drew wrong pixels: %s rates are unverified\n", unverified,
+                     unverified == 1 ? "" : "s", unverified == 1 ? "its" : "their");
+        exit_program(exit_wrong_pixels, "Wrong pixels drawn");
+    }
 }
 
 }  // namespace
@@ -138,10 +149,17 @@ int pixtimer_main(int argc, char** argv) {
         console_print("%s\n", problem);
         exit_program(1, problem);
     }
+    // The probes' seed, from the environment or the system: a bad one ends the
+    // program before it starts.
+    ProofSettings proof;
+    if (const char* problem = nullptr; !choose_proof_seed(&proof.seed, &problem)) {
+        std::fprintf(stderr, "pixtimer: %s\n", problem);
+        exit_program(1, problem);
+    }
     RunRecord record;
     static char out_of_memory[96];  // outlives the ProgramExit that points at it
     try {
-        run(argc, argv, record);
+        run(argc, argv, record, proof);
         record.write_end(0, nullptr);
         return 0;
     } catch (const ProgramExit& e) {

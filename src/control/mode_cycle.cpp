@@ -45,6 +45,8 @@ TimedCycle timed_cycle(const ScreenMode& mode, const RunSettings& settings, cons
 
 void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, RunProgress& progress) {
     TimedCycle cycle = timed_cycle(capture_screen_mode(), settings, presets);
+    cycle.proof = progress.proof;
+    cycle.proof.pass = progress.pass;
     const ScreenMode& mode = cycle.mode;
     {
         const Activity activity("building the test screen");
@@ -60,6 +62,7 @@ void run_mode_cycle(const RunSettings& settings, const ModePresets& presets, Run
         run_timed_test(cycle, static_cast<TestIndex>(i));
         progress_test_done(mode, i, cycle.results[static_cast<size_t>(i)].mpixels_per_second);
     }
+    for (const TestResult& r : cycle.results) progress.unverified_cells += r.proof.checked && !r.proof.verified;
     {
         const Activity activity("showing the end of pass");
         progress_end_of_pass();

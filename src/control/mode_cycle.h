@@ -23,6 +23,8 @@ struct RunProgress {
     int32_t pass = 1;            // of this mode, from 1
     int32_t passes = 1;
     std::span<ModeReporter* const> reporters;  // handed each finished mode, in order
+    ProofSettings proof;                       // the pixel proof's checks and seed
+    int32_t unverified_cells = 0;              // tests of a mode and pass whose pixels a check found wrong
 };
 
 // The cycle the timed tests of this mode run in: the panel interiors of the

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "control/evidence_record.h"
+#include "control/proof_record.h"
 #include "control/results_log.h"
 
 std::string record_text(const std::string& text) {
@@ -108,6 +109,11 @@ RecordObject test_object(const TimedTest& test, const TestResult& result) {
     object["batches"] = result.batches_done;
     object["pixels_per_batch"] = result.pixels_per_batch;
     add_evidence(object, result);
+    if (result.proof.checked) {
+        object.set("proof", proof_object(result.proof));
+    } else {
+        object["proof"] = nullptr;
+    }
     return object;
 }
 

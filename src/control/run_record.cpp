@@ -10,6 +10,7 @@
 
 #include "build_info.h"
 #include "control/evidence_record.h"
+#include "control/proof_record.h"
 #include "control/record_objects.h"
 #include "edition.h"
 #include "platform/display/display.h"
@@ -81,8 +82,8 @@ void RunRecord::write(const std::string& object) {
     file_.abandon();
 }
 
-void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv,
-                          const RunSettings& settings) {
+void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings,
+                          uint32_t proof_seed) {
     if (!file_.is_open()) return;
     try {
         const std::string start_iso = iso_time(start);
@@ -150,6 +151,7 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
         } else {
             run["system"] = nullptr;
         }
+        run.set("proof", proof_run_object(proof_seed));
         write(run.dump());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run

@@ -23,9 +23,11 @@ public:
     void open(const std::string& log_name);
     bool is_open() const;
 
-    // The run's object: its start, command line, settings, machine, build
-    // and display. The start time is the run's date stamp's.
-    void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings);
+    // The run's object: its start, command line, settings, machine, build,
+    // display and the pixel proof's seed. The start time is the run's date
+    // stamp's.
+    void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings,
+                   uint32_t proof_seed);
 
     // The look at the system before the run, for the run's object (null
     // when never set).

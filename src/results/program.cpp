@@ -10,6 +10,7 @@
 #include "chart.h"
 #include "compare.h"
 #include "export.h"
+#include "fleet_commands.h"
 #include "inputs.h"
 #include "labels.h"
 #include "output_file.h"
@@ -255,13 +256,17 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     planning->add_option("RUN", plan_run_given, "FILE or FILE:N, a run of two or more passes")->required();
     planning->add_option("--precision", plan_precision, "The change to see, a percentage (default 2%)");
 
+    FleetCommands fleet_commands;
+    add_fleet_commands(app, fleet_commands);
+
     // CLI11 would only say a command is required.
-    const std::vector<CLI::App*> commands = {list, show, compare, history, exporting, chart, planning};
+    const std::vector<CLI::App*> commands = {
+        list, show, compare, history, exporting, chart, planning, fleet_commands.fleet, fleet_commands.report};
     const bool known = argc > 1 && std::any_of(commands.begin(), commands.end(),
                                                [&](const CLI::App* command) { return command->get_name() == argv[1]; });
     if (argc > 1 && argv[1][0] != '-' && !known) {
         err << "unknown command \"" << argv[1]
-            << "\": the commands are list, show, compare, history, export, chart, plan\n"
+            << "\": the commands are list, show, compare, history, export, chart, plan, fleet, report\n"
             << "Run with --help for more information.\n";
         return exit_usage;
     }
@@ -284,6 +289,7 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     if (*exporting) return export_command(inputs, export_runs, export_format, export_output, out, err);
     if (*chart) return chart_command(inputs, chart_runs, chart_output, err);
     if (*planning) return plan_command(inputs, plan_run_given, plan_precision, out, err);
+    if (const std::optional<int> code = run_fleet_commands(fleet_commands, out, err)) return *code;
     return exit_usage;
 }
 

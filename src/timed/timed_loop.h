@@ -9,6 +9,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/random.h"
 #include "timed/evidence.h"
+#include "timed/proof/burst_check.h"
 #include "timed/timed_tests.h"
 
 // Seconds since program start: clock_ms x 0.001.
@@ -19,8 +20,10 @@ double seconds_clock();
 // read once at the start and once after every burst, and nothing else runs in
 // between: at least one burst always runs and no burst is cut short, so the
 // test's seconds are never below the run seconds. The displays' status names
-// the test from before the first reading to after the last. Around the loop the
-// interference is read, and at its own readings the slices are cut (evidence.h).
+// the test from before the first reading to after the last. The pixel proof
+// checks the screen after the last burst and, between bursts, after a few
+// chosen from the run's seed (BurstCheck). Around the loop the interference is
+// read, and at its own readings the slices are cut (evidence.h).
 template <class Batch>
 void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     TestResult& result = cycle.results[test];
@@ -28,18 +31,24 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     const double run_seconds = static_cast<double>(cycle.run_seconds);
     result.batches_done = 0;
     status_set_test(timed_tests[test].report_label, cycle.run_seconds, test + 1, test_count);
+    BurstCheck check(cycle, test);
+    int64_t burst = 0;
+    check.before_burst(burst);
     const InterferenceWatch watch;
     const double start_time = seconds_clock();
     SliceClock slices(result.evidence.slices, run_seconds);
-    for (;;) {
+    for (;; ++burst) {
         for (int32_t r = 0; r < preset; ++r) batch(r);
         const double t = seconds_clock() - start_time;
         slices.mark(t, preset);
         result.seconds = t;
         result.batches_done += preset;
+        check.after_burst(burst, result.batches_done);
         if (!(run_seconds > t)) break;
+        check.before_burst(burst + 1);
     }
     result.evidence.interference = watch.finish();
+    check.after_loop(burst + 1, result.batches_done);
     status_clear_test();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/draw/screen_mode.h"
 #include "platform/runtime/image_memory.h"
 #include "timed/evidence.h"
+#include "timed/proof/test_proof.h"
 #include "timed/test_names.h"
 
 // A test's place in the running order, the index of its row in test_names
@@ -26,6 +27,7 @@ struct TestResult {
     // batches.
     double pixels_per_batch = 0.0;
     TestEvidence evidence{};  // slices and interference, for the run record
+    TestProof proof{};  // the pixel proof of its bursts
 };
 
 using TestResults = std::array<TestResult, test_count>;
@@ -56,6 +58,8 @@ struct TimedCycle {
     int32_t caption_offset = 0;
     // Drawn by run_timed_test before the first test that reads them.
     std::array<int32_t, 512> random_colours{};
+
+    ProofSettings proof;  // the pixel proof's checks, seed and pass
 
     TestResults results{};
 };

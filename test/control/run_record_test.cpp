@@ -64,7 +64,7 @@ TEST_F(RunRecordMemory, RunningOutAnywhereInAnObjectCostsOnlyTheRecord) {
     } objects[] = {
         {"run",
          [&](RunRecord& r) {
-             r.write_run(826016823, "Tue Mar  5 09:07:03 1996\n", args.argc(), args.argv(), settings);
+             r.write_run(826016823, "Tue Mar  5 09:07:03 1996\n", args.argc(), args.argv(), settings, 7);
          }},
         {"mode",
          [&](RunRecord& r) {

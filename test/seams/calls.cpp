@@ -1,6 +1,6 @@
-// Call counters of the drawing operations: ld --wrap puts these in front of
-// them in the test programs (never in the benchmarks, whose timing they
-// would change).
+// Call counters and planted faults of the drawing operations: ld --wrap puts
+// these in front of them in the test programs (never in the benchmarks, whose
+// timing they would change).
 #include "platform/draw/graphics.h"
 #include "seams.h"
 
@@ -10,6 +10,7 @@ int16_t real_rectangle(int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2
 int16_t wrap_rectangle(int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2) __asm__("__wrap_rectangle");
 int16_t wrap_rectangle(int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     ++calls().rectangle;
+    if (seams::faults().rectangle) return seams::faults().rectangle(real_rectangle, c, x1, y1, x2, y2);
     return real_rectangle(c, x1, y1, x2, y2);
 }
 
@@ -17,6 +18,7 @@ int16_t real_ellipse(int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2) 
 int16_t wrap_ellipse(int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2) __asm__("__wrap_ellipse");
 int16_t wrap_ellipse(int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     ++calls().ellipse;
+    if (seams::faults().ellipse) return seams::faults().ellipse(real_ellipse, c, x1, y1, x2, y2);
     return real_ellipse(c, x1, y1, x2, y2);
 }
 
@@ -24,6 +26,7 @@ void real_putimage(int16_t x, int16_t y, const uint8_t* b, int16_t a) __asm__("_
 void wrap_putimage(int16_t x, int16_t y, const uint8_t* b, int16_t a) __asm__("__wrap_putimage");
 void wrap_putimage(int16_t x, int16_t y, const uint8_t* b, int16_t a) {
     ++calls().putimage;
+    if (seams::faults().putimage) return seams::faults().putimage(real_putimage, x, y, b, a);
     real_putimage(x, y, b, a);
 }
 
@@ -38,6 +41,7 @@ void real_lineto(int16_t x, int16_t y) __asm__("__real_lineto");
 void wrap_lineto(int16_t x, int16_t y) __asm__("__wrap_lineto");
 void wrap_lineto(int16_t x, int16_t y) {
     ++calls().lineto;
+    if (seams::faults().lineto) return seams::faults().lineto(real_lineto, x, y);
     real_lineto(x, y);
 }
 

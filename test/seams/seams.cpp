@@ -71,9 +71,15 @@ Calls& calls() {
     return counts;
 }
 
+Faults& faults() {
+    static Faults planted;
+    return planted;
+}
+
 void reset() {
     state = State{};
     calls() = Calls{};
+    faults() = Faults{};
     reset_random15();
     reset_keyboard();
     status_reset();

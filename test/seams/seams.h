@@ -101,6 +101,20 @@ struct Calls {
 };
 Calls& calls();
 
+// Planted faults, through the same wrappers: while one is set, its drawing
+// call goes to it in place of the library, with the library's own function to
+// call or not. reset() clears them.
+using RectangleCall = int16_t (*)(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+using PutimageCall = void (*)(int16_t x, int16_t y, const uint8_t* image, int16_t action);
+using LinetoCall = void (*)(int16_t x, int16_t y);
+struct Faults {
+    std::function<int16_t(RectangleCall real, int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2)>
+        rectangle, ellipse;
+    std::function<void(PutimageCall real, int16_t x, int16_t y, const uint8_t* image, int16_t action)> putimage;
+    std::function<void(LinetoCall real, int16_t x, int16_t y)> lineto;
+};
+Faults& faults();
+
 // The screen of the current graphics mode (null in text mode): rows of
 // screen_width() pixels, screen_pitch() bytes apart.
 const uint8_t* framebuffer();

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "control/mode_cycle.h"
+#include "platform/display/display.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/exit.h"
 #include "screens/timing_screen.h"
@@ -30,8 +32,9 @@ inline bool is_256_colour(int16_t mode) {
 // A fresh run in this mode: the driver's presets for its resolution, one run
 // second, select_mode, the cycle's capture and the test screen (the opening
 // screen counted as shown).
-inline TimedCycle enter_mode(int16_t mode, int32_t ending_delay = 0) {
+inline TimedCycle enter_mode(int16_t mode, int32_t ending_delay = 0, std::unique_ptr<Display> display = nullptr) {
     seams::reset();
+    if (display) seams::use_display(std::move(display));
     seams::use_virtual_clock(clock_step_ms);
     seams::capture_console();
     seams::script_keys({});  // every key wait gets 13 at once

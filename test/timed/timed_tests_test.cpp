@@ -224,6 +224,9 @@ TEST(TimedTests, LineToDrawsInTheViewportItWasLeft) {
     EXPECT_FALSE(shows_text(x, 403, timed_tests[test_lineto].label, 15, 2));
     EXPECT_TRUE(shows_text(x, 403 + 24, format_rate(cycle.results[test_lineto].mpixels_per_second, test_lineto).c_str(),
                            15, 2));
+    // The spiral cut by that viewport is not the one the test must draw: the
+    // pixel proof says so.
+    EXPECT_FALSE(cycle.results[test_lineto].proof.verified);
 }
 
 TEST(TimedTests, GetPutStripShowsItsFirstPictureAgain) {

@@ -78,7 +78,9 @@ void ProgressLine::wipe() {
     const unsigned wipe = ++wipes_asked_;
     status_waiting_ = false;  // nothing of the mode left after it
     wake_.notify_one();
-    wiped_.wait_for(lock, std::chrono::milliseconds(100), [&] { return wipes_done_ >= wipe; });
+    // The thread is the last to run on a busy machine: the report waits for
+    // it a while, not for ever.
+    wiped_.wait_for(lock, std::chrono::seconds(1), [&] { return wipes_done_ >= wipe; });
     handed_at_ = {};
 }
 
@@ -96,7 +98,6 @@ void ProgressLine::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return quit_ || status_waiting_ || wipes_done_ != wipes_asked_; });
-        if (quit_) break;
         if (wipes_done_ != wipes_asked_) {
             const unsigned wipe = wipes_asked_;
             lock.unlock();
@@ -108,6 +109,7 @@ void ProgressLine::run() {
             wiped_.notify_all();
             continue;
         }
+        if (quit_) break;
         const DisplayStatus status = status_;
         status_waiting_ = false;
         lock.unlock();

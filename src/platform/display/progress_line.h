@@ -35,8 +35,8 @@ public:
 
     // Drawing thread: the status for the next line (at most four a second).
     void update(const DisplayStatus& status);
-    // Drawing thread: the line wiped before this returns (a tenth of a
-    // second at most when the terminal takes nothing).
+    // Drawing thread: the line wiped before this returns (a second at most
+    // when the thread cannot write).
     void wipe();
 
 private:

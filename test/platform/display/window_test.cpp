@@ -30,6 +30,7 @@
 #include "private_server.h"
 #include "report_format.h"
 #include "seams.h"
+#include "timed/timed_fixture.h"
 #include "x_client.h"
 
 extern char** environ;
@@ -174,6 +175,27 @@ protected:
 
     XClient x_;
 };
+
+// The pixel proof sees the same framebuffer in the window as headless: the
+// timed tests of a mode, on the same virtual clock, leave the same digests
+// after every check.
+TEST_F(WindowDisplay, TheTimedTestsLeaveTheSameDigestsAsHeadless) {
+    std::vector<std::string> digests[2];
+    for (int windowed = 0; windowed < 2; ++windowed) {
+        TimedCycle cycle =
+            timed_fixture::enter_mode(mode_640x480x256, 0, windowed ? make_sdl_display() : make_headless_display());
+        EXPECT_STREQ(current_display().name(), windowed ? "window" : "headless");
+        cycle.proof.seed = 5;
+        for (int t = 0; t < test_count; ++t) run_timed_test(cycle, static_cast<TestIndex>(t));
+        for (const TestResult& r : cycle.results) {
+            EXPECT_TRUE(r.proof.verified);
+            std::string text = std::to_string(r.proof.final_check.found.value_or(0));
+            for (const ProofCheck& c : r.proof.probes) text += " " + std::to_string(c.found.value_or(0));
+            digests[windowed].push_back(text);
+        }
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+}
 
 TEST_F(WindowDisplay, EachModeShowsItsFramebufferThroughThePalette) {
     for (int16_t mode : {mode_640x480x16, mode_800x600x256, mode_1024x768x16}) {

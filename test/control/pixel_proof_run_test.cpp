@@ -1,0 +1,123 @@
+// The pixel proof in whole runs, in-process: the seed and every cell's proof
+// in the run record, and a wrong drawing that lets the run finish and then
+// ends it with the proof's own exit status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "control/driver.h"
+#include "control_fixture.h"
+#include "platform/draw/graphics.h"
+#include "report_format.h"
+#include "seams.h"
+#include "timed/proof/test_proof.h"
+#include "timed/timed_tests.h"
+
+namespace {
+
+using control_test::Args;
+using control_test::exit_code_of;
+using control_test::read_file;
+
+class PixelProofRun : public control_test::ControlTest {
+protected:
+    void TearDown() override {
+        unsetenv("PIXTIMER_PROOF_SEED");
+        ControlTest::TearDown();
+    }
+
+    int run(std::initializer_list<std::string> words) {
+        Args args(words);
+        return exit_code_of([&] { pixtimer_main(args.argc(), args.argv()); });
+    }
+
+    std::vector<nlohmann::json> record() const {
+        std::vector<nlohmann::json> objects;
+        for (const std::string& line : report_format::lines_of(read_file("VideoLOG.txt.jsonl")))
+            objects.push_back(nlohmann::json::parse(line));
+        return objects;
+    }
+};
+
+TEST_F(PixelProofRun, EveryCellOfARunIsVerifiedAndTheSeedIsRecorded) {
+    setenv("PIXTIMER_PROOF_SEED", "2026", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"S", "1", "E", "0"}), -1);
+    EXPECT_EQ(report_format::without_system_warnings(testing::internal::GetCapturedStderr()), "");
+    const std::vector<nlohmann::json> objects = record();
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(objects[0]["proof"]["seed"], 2026);
+    EXPECT_EQ(objects[0]["proof"]["digest"], "crc32");
+    for (size_t m = 1; m <= 2; ++m) {
+        for (const nlohmann::json& test : objects[m]["tests"]) {
+            SCOPED_TRACE(test["name"].get<std::string>());
+            const nlohmann::json& proof = test["proof"];
+            EXPECT_EQ(proof["verified"], true);
+            EXPECT_EQ(proof["check"]["passed"], true);
+            EXPECT_EQ(proof["check"]["expected"], proof["check"]["found"]);
+            EXPECT_EQ(proof["check"]["batches"], test["batches"]);
+            EXPECT_TRUE(proof["check"]["difference"].is_null());
+            ASSERT_FALSE(proof["probes"].empty());
+            EXPECT_EQ(proof["region"].size(), 4u);
+        }
+    }
+    EXPECT_EQ(objects[3]["status"], "complete");
+}
+
+TEST_F(PixelProofRun, AWrongDrawingFinishesTheRunThenEndsItWithItsOwnStatus) {
+    // Every circle at the grid's top-left corner has one pixel one colour off.
+    seams::faults().ellipse = [](seams::RectangleCall real, int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+        const int16_t r = real(c, x1, y1, x2, y2);
+        if (x1 == 0 && y1 == 0) {
+            const int16_t colour = set_colour(static_cast<int16_t>(get_colour() + 1));
+            setpixel(static_cast<int16_t>(x2 / 2), static_cast<int16_t>(y2 / 2));
+            set_colour(colour);
+        }
+        return r;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"S", "1", "E", "0"}), exit_wrong_pixels);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("pixtimer: wrong pixels in the ellipse test, 640 x 480 x 16, pass 1, after burst "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("pixtimer: wrong pixels in the ellipse test, 640 x 480 x 256, pass 1, after burst "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("pixtimer: 2 tests drew wrong pixels: their rates are unverified\n"), std::string::npos)
+        << said;
+
+    // Both modes ran to the end: their reports, log lines and records.
+    int logged = 0;
+    for (const std::string& line : report_format::lines_of(read_file("VideoLOG.txt")))
+        logged += report_format::is_log_line(line);
+    EXPECT_EQ(logged, 2);
+    const std::vector<nlohmann::json> objects = record();
+    ASSERT_EQ(objects.size(), 4u);
+    for (size_t m = 1; m <= 2; ++m) {
+        for (const nlohmann::json& test : objects[m]["tests"]) {
+            const bool ellipse = test["name"] == "ellipse";
+            EXPECT_EQ(test["proof"]["verified"], !ellipse) << test["name"];
+            EXPECT_EQ(test["proof"]["check"]["difference"].is_object(), ellipse);
+        }
+    }
+    EXPECT_EQ(objects[3]["status"], "failed");
+    EXPECT_EQ(objects[3]["reason"], "Wrong pixels drawn");
+    EXPECT_EQ(objects[3]["exit_code"], exit_wrong_pixels);
+}
+
+TEST_F(PixelProofRun, ASeedThatIsNotANumberEndsBeforeAnything) {
+    setenv("PIXTIMER_PROOF_SEED", "lucky", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"S", "1", "E", "0"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pixtimer: PIXTIMER_PROOF_SEED: not a number from 0 to 4294967295\n");
+    EXPECT_FALSE(std::filesystem::exists("VideoLOG.txt"));
+    EXPECT_TRUE(seams::mode_calls().empty());
+}
+
+}  // namespace

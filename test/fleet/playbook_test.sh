@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The fleet playbook run for real: two Debian test hosts reached over SSH, each in a network namespace of its own,
+# get the package that cpack builds from this build tree installed with apt, run the benchmark and are gathered;
+# a third host of the inventory does not answer and is named, and the others are gathered all the same. A second
+# gathering goes into a new folder beside the first, and a package of another architecture is refused by name.
+# usage: playbook_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source_dir=$2
+here=$(dirname "$0")
+source "$here/test_hosts.sh"
+
+need_root_and_netns
+need_commands ansible-playbook mmdebstrap ssh ssh-keygen cpack dpkg-deb python3 unshare
+
+work=$(mktemp -d)
+cleanup() {
+    stop_hosts
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+(cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(ls "$work"/deb/pixtimer_*.deb)
+root=$(cached_root "$deb")
+
+ssh-keygen -q -t ed25519 -N '' -f "$work/key"
+start_host 1 alpha "$root" "$work" "$work/key.pub"
+start_host 2 beta "$root" "$work" "$work/key.pub"
+# A namespace with nothing listening: the third host refuses every connection.
+add_namespace 3 "ptf$$-ghost"
+
+# inventory FILE LINE...: the test hosts' connection settings, then the lines given.
+inventory() {
+    local file=$1
+    shift
+    {
+        echo "[all:vars]"
+        echo "ansible_user=root"
+        echo "ansible_ssh_private_key_file=$work/key"
+        echo "ansible_ssh_common_args='-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no -o ConnectTimeout=10'"
+        echo "ansible_python_interpreter=/usr/bin/python3"
+        echo "pixtimer_args=S 1 P 2 C 16 E 0"
+        echo "[pixtimer]"
+        printf '%s\n' "$@"
+    } >"$file"
+}
+collected=$work/collected
+# playbook INVENTORY LOG ARGS...: the exit code of ansible-playbook, its output in LOG.
+playbook() {
+    local inventory=$1 log=$2
+    shift 2
+    local code=0
+    (cd "$work" && env HOME="$work/home" ANSIBLE_HOST_KEY_CHECKING=False ANSIBLE_SSH_CONTROL_PATH_DIR="$work/cp" \
+        ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=False \
+        ansible-playbook -i "$inventory" "$source_dir/fleet/pixtimer.yml" -e "pixtimer_collect_dir=$collected" "$@" \
+        >"$log" 2>&1) || code=$?
+    echo "$code"
+}
+
+fail=0
+problem() {
+    echo "$*" >&2
+    fail=1
+}
+
+inventory "$work/first.ini" "alpha ansible_host=$(host_address 1)" "beta ansible_host=$(host_address 2)" \
+    "ghost ansible_host=$(host_address 3)"
+code=$(playbook "$work/first.ini" "$work/first.log" -e "pixtimer_deb=$deb")
+[ "$code" != 0 ] || problem "the playbook succeeded with a host that does not answer"
+grep -q '1 of 3 hosts failed: ghost: unreachable' "$work/first.log" || problem "the unreachable host is not named"
+
+# check_gathered HOST FOLDER: the host's whole log and record, its console output and description.
+check_gathered() {
+    local host=$1 dir=$2
+    for file in VideoLOG.txt VideoLOG.txt.jsonl facts.json stdout.txt stderr.txt; do
+        [ -s "$dir/$file" ] || { problem "$host: $dir/$file is missing or empty"; return; }
+    done
+    python3 - "$host" "$dir" <<'PY' || fail=1
+import hashlib, json, sys
+host, folder = sys.argv[1:]
+problems = []
+facts = json.load(open(f"{folder}/facts.json"))
+for name, digest in facts["sha256"].items():
+    if hashlib.sha256(open(f"{folder}/{name}", "rb").read()).hexdigest() != digest:
+        problems.append(f"{name} differs from the host's")
+if sorted(facts["sha256"]) != ["VideoLOG.txt", "VideoLOG.txt.jsonl"]:
+    problems.append(f"checksums of {sorted(facts['sha256'])}")
+for key, want in (("inventory_name", host), ("hostname", host), ("exit_code", 0), ("args", ["S", "1", "P", "2", "C", "16", "E", "0"])):
+    if facts.get(key) != want:
+        problems.append(f"facts {key} is {facts.get(key)!r}, not {want!r}")
+for key in ("cpu", "cores", "memory_mb", "kernel", "load_before"):
+    if not facts.get(key):
+        problems.append(f"facts lack {key}")
+log = open(f"{folder}/VideoLOG.txt", "rb").read()
+lines = [l for l in log.split(b"\r\n") if l.startswith(b"  640  480  16 ")]
+if len(lines) != 2 or not log.endswith(b"\r\n"):
+    problems.append(f"the log has {len(lines)} mode lines, not 2, or a torn end")
+objects = [json.loads(l) for l in open(f"{folder}/VideoLOG.txt.jsonl")]
+types = [o["type"] for o in objects]
+if types != ["run", "mode", "mode", "end"] or objects[-1]["status"] != "complete":
+    problems.append(f"the record holds {types}, ending {objects[-1]}")
+elif [o["log_line"].encode() for o in objects[1:3]] != lines:
+    problems.append("the record's lines are not the log's")
+for p in problems:
+    print(f"{host}: {p}", file=sys.stderr)
+sys.exit(1 if problems else 0)
+PY
+}
+
+for host in alpha beta; do
+    folders=("$collected/$host"/*)
+    [ ${#folders[@]} = 1 ] || { problem "$host: ${#folders[@]} gatherings, not 1"; continue; }
+    check_gathered "$host" "${folders[0]}"
+done
+ghost=("$collected"/ghost/*/failure.txt)
+grep -q 'unreachable' "${ghost[0]}" 2>/dev/null || problem "no failure.txt naming ghost unreachable"
+first_alpha=$(ls "$collected/alpha")
+
+# The gathering tabled: alpha and beta side by side, ghost named.
+results_program=$build/pixtimer-results
+if [ -x "$results_program" ]; then
+    code=0
+    "$results_program" fleet "$collected" >"$work/fleet.out" 2>"$work/fleet.err" || code=$?
+    [ $code = 1 ] || problem "fleet over a gathering with an unreachable host exited $code"
+    grep -q '^\* alpha  ' "$work/fleet.out" && grep -q '^640x480x16 .*alpha Mpx/s .*beta / alpha' "$work/fleet.out" ||
+        problem "fleet does not table alpha and beta: $(cat "$work/fleet.out")"
+    grep -q "ghost/.*: no runs: unreachable" "$work/fleet.err" || problem "fleet does not name ghost: $(cat "$work/fleet.err")"
+fi
+
+# Again, alpha into a new folder beside the first; beta given a package of another architecture.
+sleep 1
+cp "$deb" "$work/pixtimer_1.1_arm64.deb"
+inventory "$work/second.ini" "alpha ansible_host=$(host_address 1) pixtimer_deb=$deb" \
+    "beta ansible_host=$(host_address 2) pixtimer_deb=$work/pixtimer_1.1_arm64.deb"
+code=$(playbook "$work/second.ini" "$work/second.log")
+[ "$code" != 0 ] || problem "the playbook succeeded with a package of another architecture"
+grep -q "1 of 2 hosts failed: beta: .*the package pixtimer_1.1_arm64.deb is arm64" "$work/second.log" ||
+    problem "the host of another architecture is not named with why"
+alpha=("$collected/alpha"/*)
+if [ ${#alpha[@]} != 2 ] || [ "$(basename "${alpha[0]}")" != "$first_alpha" ]; then
+    problem "alpha's second gathering did not go beside the first: ${alpha[*]}"
+else
+    check_gathered alpha "${alpha[1]}"
+fi
+
+if [ $fail != 0 ]; then
+    echo "--- first playbook run" >&2
+    cat "$work/first.log" >&2
+    echo "--- second playbook run" >&2
+    cat "$work/second.log" >&2
+    exit 1
+fi
+echo "fleet: alpha and beta gathered twice and once, ghost and the arm64 package named"
