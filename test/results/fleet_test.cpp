@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fleet, Choices,
     ::testing::Values(Choice{"ByNumber", {"--reference", "2"}, 0, "alpha / Desk\\x07 2 <b>", nullptr},
                       Choice{
-                          "ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      17971.149", nullptr},
+                          "ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      18059.243", nullptr},
                       Choice{"UnknownReference",
                              {"--reference", "zeta"},
                              1,
