@@ -425,15 +425,15 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     chart->add_flag("--relative", chart_relative, "Each run's rates as a share of the first run's");
     chart->add_flag("--linear", chart_linear, "A linear scale from 0 in place of the log scale");
 
-    FleetCommands fleet_commands;
-    add_fleet_commands(app, fleet_commands);
-
     std::string plan_run_given;
     std::string plan_precision = "2%";
     CLI::App* planning =
         app.add_subcommand("plan", "The passes a verdict needs to see a change of PRECISION, at the run's spread");
     planning->add_option("RUN", plan_run_given, "FILE or FILE:N, a run of two or more passes")->required();
     planning->add_option("--precision", plan_precision, "The change to see, a percentage (default 2%)");
+
+    FleetCommands fleet_commands;
+    add_fleet_commands(app, fleet_commands);
 
     // CLI11 would only say a command is required.
     const std::vector<CLI::App*> commands = {
