@@ -60,7 +60,7 @@ RecordObject system_look_object(const SystemLook& look) {
     object["lock"] = or_null(look.lock_path);
     object["governor"] = or_null(look.governor);
     object["boost"] = or_null(look.boost);
-    object["virtual_machine"] = !look.virtual_machine          ? Leaf(nullptr)
+    object["virtual_machine"] = !look.virtual_machine           ? Leaf(nullptr)
                                 : look.virtual_machine->empty() ? Leaf(false)
                                                                 : Leaf(record_text(*look.virtual_machine));
     object["cpu"] = or_null(look.cpu);

@@ -146,12 +146,12 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
         run.set("machine", std::move(machine));
         run.set("build", std::move(build));
         run.set("display", std::move(shown));
-        run.set("proof", proof_run_object(proof_seed));
         if (system_) {
             run.set("system", system_look_object(*system_));
         } else {
             run["system"] = nullptr;
         }
+        run.set("proof", proof_run_object(proof_seed));
         write(run.dump());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run
@@ -160,6 +160,7 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
 
 bool RunRecord::report_mode(const ModeReport& report) {
     ++modes_done_;
+    proof_count_.add(report.results);
     if (!file_.is_open()) return true;
     try {
         write(mode_object(report, run_id_).dump());
@@ -182,6 +183,8 @@ void RunRecord::write_end(int exit_code, const char* reason) {
         end["reason"] = why.empty() ? Leaf(nullptr) : text(why);
         end["exit_code"] = exit_code;
         end["modes_done"] = modes_done_;
+        end["proof"] = nullptr;
+        end.set("proof", proof_end_object(proof_count_));
         write(end.dump());
     } catch (const std::bad_alloc&) {
         file_.abandon();

@@ -11,6 +11,7 @@
 
 #include "control/append_file.h"
 #include "control/mode_report.h"
+#include "control/proof_record.h"
 #include "control/run_settings.h"
 #include "platform/draw/screen_mode.h"
 #include "platform/host/system_look.h"
@@ -55,5 +56,6 @@ private:
     std::string run_id_;
     std::optional<SystemLook> system_;
     int modes_done_ = 0;
-    bool said_ = false;  // the console was told of a failure once
+    ProofCount proof_count_;  // the tests of the modes reported, as the pixel proof found them
+    bool said_ = false;       // the console was told of a failure once
 };

@@ -145,12 +145,12 @@ void print_comparison(const Comparison& comparison, std::ostream& out) {
     out << "\nRatios are of the medians of the passes. Verdicts by\n"
         << "  passes        when the passes reach it (" << min_passes << " or more on each side): the " << level
         << " interval of the ratio\n"
-        << "                from the ratios of every pair of passes lies above 1 (faster), below 1 (slower) or holds 1\n"
+        << "                from the ratios of every pair of passes lies above 1 (faster), below 1 (slower) or holds "
+           "1\n"
         << "  history N     else: the ratio beyond the " << level
         << " prediction band of two runs from the spread of the medians of N earlier runs\n"
         << "                of " << run_letter(0) << "'s machine and settings, or within it\n"
-        << "  cannot judge  too few passes on a side and fewer than " << min_history_runs
-        << " such runs\n"
+        << "  cannot judge  too few passes on a side and fewer than " << min_history_runs << " such runs\n"
         << "  absent        the run lacks the mode\n";
 }
 

@@ -40,4 +40,3 @@ void service_display(bool force) {
         end_run(why, 128 + sig);
     }
 }
-
