@@ -27,7 +27,7 @@ struct TestResult {
     // batches.
     double pixels_per_batch = 0.0;
     TestEvidence evidence{};  // slices and interference, for the run record
-    TestProof proof{};  // the pixel proof of its bursts
+    TestProof proof{};        // the pixel proof of its bursts
 };
 
 using TestResults = std::array<TestResult, test_count>;
