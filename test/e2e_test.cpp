@@ -60,19 +60,7 @@ protected:
     fs::path dir_;
 };
 
-// Standard error without the warnings of the look at the system before the
-// run, which depend on the machine the tests run on.
-std::string without_system_warnings(const std::string& text) {
-    std::string kept;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos || text.compare(at, 19, "pixtimer: warning: ") != 0)
-            kept.append(text, at, next - at);
-        at = next;
-    }
-    return kept;
-}
+using report_format::without_system_warnings;
 
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -393,7 +381,7 @@ TEST_F(EndToEnd, HeadlessProgressOnStandardError) {
 // the system look's warnings).
 TEST_F(EndToEnd, EveryCellOfAllSixModesIsVerified) {
     ASSERT_EQ(run("S 1 E 0 R 640 R 800 R 1024"), 0) << read_file(dir_ / "stderr.txt");
-    EXPECT_EQ(read_file(dir_ / "stderr.txt").find("wrong pixels"), std::string::npos);
+    EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), "");
     const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
     EXPECT_EQ(count_of(record, "\"proof\":{\"verified\":true,"), 36u) << record;
     EXPECT_EQ(count_of(record, "\"verified\":false"), 0u);

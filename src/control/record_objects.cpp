@@ -108,12 +108,12 @@ RecordObject test_object(const TimedTest& test, const TestResult& result) {
     object["mpixels_per_second"] = result.mpixels_per_second;
     object["batches"] = result.batches_done;
     object["pixels_per_batch"] = result.pixels_per_batch;
+    add_evidence(object, result);
     if (result.proof.checked) {
         object.set("proof", proof_object(result.proof));
     } else {
         object["proof"] = nullptr;
     }
-    add_evidence(object, result);
     return object;
 }
 

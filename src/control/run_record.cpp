@@ -146,12 +146,12 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
         run.set("machine", std::move(machine));
         run.set("build", std::move(build));
         run.set("display", std::move(shown));
-        run.set("proof", proof_run_object(proof_seed));
         if (system_) {
             run.set("system", system_look_object(*system_));
         } else {
             run["system"] = nullptr;
         }
+        run.set("proof", proof_run_object(proof_seed));
         write(run.dump());
     } catch (const std::bad_alloc&) {
         file_.abandon();  // the record is an addition: it never costs the run

@@ -460,8 +460,7 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
     std::snprintf(level, sizeof level, "%.0f%%", verdict_level * 100);
     out << "\nRates are the medians of each machine's passes; ratios are to " << reference << "'s. With " << min_passes
         << " or more passes on\n"
-        << "both sides the verdict is by the " << level << " interval of the ratio (from the ratios of every pair of "
-        << "passes), shown in brackets: above "
+        << "both sides the verdict is by the " << level << " rank interval of the ratio, shown in brackets: above "
         << "1 faster,\nbelow 1 slower, holding 1 within noise; with fewer, cannot judge. absent: the machine lacks "
            "the mode.\n"
         << "verified, interfered: these records carry no pixel proof or interference marks.\n";

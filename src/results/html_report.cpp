@@ -195,8 +195,8 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
     page += "<h2>Marks</h2>\n<dl>\n";
     page += "<dt>faster, slower, within noise</dt><dd>with " + std::to_string(min_passes) +
             " or more passes on both sides: the " + level +
-            " interval of the ratio, from the ratios of every pair of passes, lies above 1, below 1, or holds 1; "
-            "the interval is under the ratio</dd>\n";
+            " interval of the ratio from the ratios of every pair of passes (Mann-Whitney ranks) lies above 1, "
+            "below 1, or holds 1; the interval is under the ratio</dd>\n";
     page += "<dt>cannot judge</dt><dd>fewer passes than that on a side</dd>\n";
     page += "<dt>absent</dt><dd>the machine's run lacks the mode</dd>\n";
     page +=

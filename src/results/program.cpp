@@ -249,15 +249,15 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     chart->add_option("RUN", chart_runs, "Runs to draw, one bar each")->required();
     chart->add_option("-o,--output", chart_output, "FILE.svg or FILE.png")->required()->check(image_file);
 
-    FleetCommands fleet_commands;
-    add_fleet_commands(app, fleet_commands);
-
     std::string plan_run_given;
     std::string plan_precision = "2%";
     CLI::App* planning =
         app.add_subcommand("plan", "The passes a verdict needs to see a change of PRECISION, at the run's spread");
     planning->add_option("RUN", plan_run_given, "FILE or FILE:N, a run of two or more passes")->required();
     planning->add_option("--precision", plan_precision, "The change to see, a percentage (default 2%)");
+
+    FleetCommands fleet_commands;
+    add_fleet_commands(app, fleet_commands);
 
     // CLI11 would only say a command is required.
     const std::vector<CLI::App*> commands = {

@@ -47,11 +47,7 @@ TEST_F(PixelProofRun, EveryCellOfARunIsVerifiedAndTheSeedIsRecorded) {
     setenv("PIXTIMER_PROOF_SEED", "2026", 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"S", "1", "E", "0"}), -1);
-    // Nothing but the look at the system before the run, which depends on the machine.
-    std::string said;
-    for (const std::string& line : report_format::lines_of(testing::internal::GetCapturedStderr()))
-        if (line.rfind("pixtimer: warning: ", 0) != 0) said += line + "\n";
-    EXPECT_EQ(said, "");
+    EXPECT_EQ(report_format::without_system_warnings(testing::internal::GetCapturedStderr()), "");
     const std::vector<nlohmann::json> objects = record();
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[0]["proof"]["seed"], 2026);

@@ -14,7 +14,8 @@ namespace {
 
 using namespace results_fixture;
 
-// A log of one run with three passes of two modes, each test's rates scaled by factor, and optionally its record.
+// A log of one run with four passes of two modes (the fewest a verdict by the passes needs), each test's rates scaled
+// by factor, and optionally its record.
 struct Gathering {
     std::string log;
     std::string record;
@@ -25,7 +26,7 @@ Gathering gathering(double factor, std::string_view date, std::string_view cpu) 
     g.log = header(date);
     g.record = run_object(id, date, cpu);
     for (const int colours : {16, 256}) {
-        for (int pass = 1; pass <= 3; ++pass) {
+        for (int pass = 1; pass <= 4; ++pass) {
             const Rates r = rates(factor * (1 + 0.01 * pass) * (colours == 16 ? 1 : 1.5));
             g.log += mode_line(640, 480, colours, r);
             g.record += mode_object(id, 640, 480, colours, pass, r, mode_text(640, 480, colours, r));
@@ -92,22 +93,22 @@ protected:
 
 TEST_F(Fleet, TablesTheMachinesWithRunsAndNamesEachProblem) {
     EXPECT_EQ(run({"fleet", "collected"}), 1);  // gamma and delta gave no run
-    // alpha is the reference, beta named by its label, escaped; twice as fast by its three passes.
-    EXPECT_NE(out.find("* alpha  collected/alpha/20261221T080000Z  Mon Dec 21 08:00:00 2026  passes 3  complete"),
+    // alpha is the reference, beta named by its label, escaped; twice as fast by its four passes.
+    EXPECT_NE(out.find("* alpha  collected/alpha/20261221T080000Z  Mon Dec 21 08:00:00 2026  passes 4  complete"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("Desk\\x07 2 <b> / alpha"), std::string::npos) << out;
     EXPECT_EQ(out.find('\a'), std::string::npos);
     EXPECT_EQ(err.find('\a'), std::string::npos);
-    EXPECT_NE(out.find("  Putimage       8985.575    "), std::string::npos) << out;
-    EXPECT_NE(out.find("    2.000  faster       [1.961 2.040]\n  Ellipse"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Putimage       9029.622    "), std::string::npos) << out;
+    EXPECT_NE(out.find("    2.000  faster       [1.942 2.059]\n  Ellipse"), std::string::npos) << out;
     // beta's description comes from its facts, having no record.
     EXPECT_NE(out.find("Facts CPU, 8 logical cores, 15.6 GiB, Linux 6.1.0 x86_64, virtual machine kvm guest"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("gamma  collected/gamma/20261221T080000Z  no runs: unreachable"), std::string::npos) << out;
     for (const char* problem : {
-             "collected/beta/20261221T080000Z/VideoLOG.txt:18: skipped",
+             "collected/beta/20261221T080000Z/VideoLOG.txt:20: skipped",
              "collected/beta/20261221T080000Z/VideoLOG.txt: no run record beside it",
              "collected/alpha/20261221T090000Z: no runs (Run PIXTIMER headless: pixtimer exited with 1); "
              "collected/alpha/20261221T080000Z, gathered before, is tabled",
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fleet, Choices,
     ::testing::Values(Choice{"ByNumber", {"--reference", "2"}, 0, "alpha / Desk\\x07 2 <b>", nullptr},
                       Choice{
-                          "ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      17971.149", nullptr},
+                          "ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      18059.243", nullptr},
                       Choice{"UnknownReference",
                              {"--reference", "zeta"},
                              1,
