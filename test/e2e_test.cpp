@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +65,8 @@ protected:
     fs::path dir_;
 };
 
+using report_format::without_system_warnings;
+
 size_t count_of(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -114,6 +119,75 @@ TEST_F(EndToEnd, ShortDefaultRunReportsBothModesAndAppendsTheLog) {
     EXPECT_TRUE(report_format::is_log_line(log_lines[1])) << log_lines[1];
     EXPECT_EQ(log_lines[0].substr(0, 14), "  640  480  16");
     EXPECT_EQ(log_lines[1].substr(0, 14), "  640  480 256");
+}
+
+// Two runs at once on one log: the second finds the first's lock held and
+// says so on standard error (never on standard output), its record keeps it,
+// and both logs blocks are whole.
+TEST_F(EndToEnd, SecondRunAtOnceSeesTheFirstAndBothFinishWhole) {
+    const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY XDG_RUNTIME_DIR='" + dir_.string() +
+                            "' '" PIXTIMER_BINARY "' S 1 E 0 R 640 C 16 </dev/null ";
+    const std::string both = "cd '" + dir_.string() + "' && { " + run + ">out1.txt 2>err1.txt & sleep 0.5; " + run +
+                             ">out2.txt 2>err2.txt; code=$?; wait $! && exit $code; }";
+    ASSERT_EQ(std::system(both.c_str()), 0);
+
+    const std::string warning = "pixtimer: warning: Another PIXTIMER is running on this machine (it holds " +
+                                (dir_ / "pixtimer.lock").string() + "): the two runs slow each other down.\n";
+    EXPECT_EQ(read_file(dir_ / "err1.txt").find("Another PIXTIMER"), std::string::npos);
+    EXPECT_NE(read_file(dir_ / "err2.txt").find(warning), std::string::npos) << read_file(dir_ / "err2.txt");
+    for (const char* out : {"out1.txt", "out2.txt"}) {
+        EXPECT_EQ(read_file(dir_ / out).find("Another PIXTIMER"), std::string::npos);
+        EXPECT_TRUE(report_format::is_report(report_format::lines_of(read_file(dir_ / out)), 6)) << out;
+    }
+    const std::vector<std::string> lines = report_format::lines_of(read_file(dir_ / "VideoLOG.txt"));
+    EXPECT_EQ(lines.size(), 24u);  // two headers of eleven lines, two result lines, in whichever order
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), report_format::is_log_line), 2);
+
+    const std::vector<std::string> record = report_format::lines_of(read_file(dir_ / "VideoLOG.txt.jsonl"));
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.find("\"other_run\":true") != std::string::npos; }),
+        1);
+    EXPECT_EQ(
+        std::count_if(record.begin(), record.end(),
+                      [](const std::string& line) { return line.find("\"other_run\":false") != std::string::npos; }),
+        1);
+}
+
+// The real program on one CPU beside a busy loop that this test pins to the
+// same CPU, starts before the run and stops after it: the thread gets about
+// half of the wall time, and the record marks every test interfered.
+TEST_F(EndToEnd, LoopBesideABusyLoopOnItsCoreIsInterfered) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    size_t cpu = CPU_SETSIZE - 1;
+    while (cpu > 0 && !CPU_ISSET(cpu, &allowed)) --cpu;
+    const pid_t busy = fork();
+    ASSERT_GE(busy, 0);
+    if (busy == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        volatile unsigned long spin = 0;
+        for (;;) spin = static_cast<unsigned long>(spin) + 1;
+    }
+    const std::string command =
+        "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY taskset -c " +
+        std::to_string(cpu) + " '" PIXTIMER_BINARY "' S 1 E 0 R 640 C 16 </dev/null >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    kill(busy, SIGKILL);
+    waitpid(busy, nullptr, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(dir_ / "stderr.txt");
+
+    const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
+    EXPECT_EQ(count_of(record, "\"interfered\":true"), 6u) << record;
+    // Each lost share is about a half, more on a machine busy besides.
+    for (size_t at = record.find("\"lost\":"); at != std::string::npos; at = record.find("\"lost\":", at + 1)) {
+        const double lost = std::strtod(record.c_str() + at + 7, nullptr);
+        EXPECT_GT(lost, 0.3);
+    }
 }
 
 TEST_F(EndToEnd, BadParameterShowsHelpAndLeavesNoLog) {
@@ -203,7 +277,7 @@ TEST_P(StandardDescriptors, LeaveTheLogAloneAndSayTheLostReport) {
     }
     EXPECT_EQ(code, c.code);
     if (c.error != nullptr) {
-        EXPECT_EQ(read_file(dir_ / "stderr.txt"), c.error);
+        EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), c.error);
     }
     const std::string log = read_file(dir_ / "VideoLOG.txt");
     EXPECT_EQ(log.find("COMMAND"), std::string::npos) << "the report went into the log";
@@ -243,8 +317,9 @@ TEST_F(EndToEnd, ADeviceAsTheLogGetsNoRecordBesideIt) {
     for (const char* log : {"null", "zero", "stdout"}) {
         SCOPED_TRACE(log);
         EXPECT_EQ(run(std::string("S 1 E 0 C 16 L ") + log), 0);
-        EXPECT_EQ(read_file(dir_ / "stderr.txt"), std::string("pixtimer: no run record: the results log ") + log +
-                                                      " is a character device, not a regular file\n");
+        EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")),
+                  std::string("pixtimer: no run record: the results log ") + log +
+                      " is a character device, not a regular file\n");
         EXPECT_FALSE(fs::exists(dir_ / (std::string(log) + ".jsonl")));
         const std::string out = read_file(dir_ / "stdout.txt");
         EXPECT_EQ(out.find("record"), std::string::npos) << out;
@@ -257,7 +332,7 @@ TEST_F(EndToEnd, ADeviceAsTheLogGetsNoRecordBesideIt) {
 // so on standard error; the record names the display used.
 TEST_F(EndToEnd, AnUnreachableDesktopIsSaid) {
     ASSERT_EQ(run_with("S 1 E 0 C 16", "</dev/null >stdout.txt 2>stderr.txt", "", "DISPLAY=:2917"), 0);
-    const std::string err = read_file(dir_ / "stderr.txt");
+    const std::string err = without_system_warnings(read_file(dir_ / "stderr.txt"));
     EXPECT_EQ(err.rfind("pixtimer: DISPLAY=:2917: ", 0), 0u) << err;
     EXPECT_NE(err.find("; running headless\n"), std::string::npos) << err;
     EXPECT_EQ(count_of(err, "\n"), 1u) << err;
@@ -333,10 +408,11 @@ TEST_F(EndToEnd, HeadlessProgressOnStandardError) {
     unsetenv("PIXTIMER_PROGRESS");
     ASSERT_EQ(run("S 1 E 0 C 16 R 640"), 0);
     const std::string plain = read_file(dir_ / "stdout.txt");
-    EXPECT_EQ(read_file(dir_ / "stderr.txt"), "") << "progress into a file unasked";
+    EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), "") << "progress into a file unasked";
 
     std::string err;
     ASSERT_EQ(run_with_stderr_on_a_terminal(dir_, &err), 0) << err;
+    err = without_system_warnings(err);
     // The rates differ from run to run (and a wide one widens its line): the
     // lines and their starts are the same.
     const auto starts = [](const std::string& text) {
@@ -363,7 +439,8 @@ TEST_F(EndToEnd, HeadlessProgressOnStandardError) {
     unsetenv("PIXTIMER_PROGRESS");
     ASSERT_EQ(code, 0);
     EXPECT_EQ(starts(read_file(dir_ / "stdout.txt")), starts(plain));
-    const std::vector<std::string> lines = report_format::lines_of(read_file(dir_ / "stderr.txt"));
+    const std::vector<std::string> lines =
+        report_format::lines_of(without_system_warnings(read_file(dir_ / "stderr.txt")));
     const char* labels[] = {"Putimage", "Ellipse", "Rectangle Fill", "Set Pixel", "Draw Line", "Get/Put Image"};
     ASSERT_EQ(lines.size(), 6u) << read_file(dir_ / "stderr.txt");
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -375,10 +452,11 @@ TEST_F(EndToEnd, HeadlessProgressOnStandardError) {
 }
 
 // The pixel proof of a whole run of every mode, headless: every one of the
-// 36 cells verified, nothing on standard error.
+// 36 cells verified, no wrong pixels said on standard error (which may hold
+// the system look's warnings).
 TEST_F(EndToEnd, EveryCellOfAllSixModesIsVerified) {
     ASSERT_EQ(run("S 1 E 0 R 640 R 800 R 1024"), 0) << read_file(dir_ / "stderr.txt");
-    EXPECT_EQ(read_file(dir_ / "stderr.txt"), "");
+    EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), "");
     const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
     EXPECT_EQ(count_of(record, "\"proof\":{\"verified\":true,"), 36u) << record;
     EXPECT_EQ(count_of(record, "\"verified\":false"), 0u);

@@ -17,6 +17,7 @@
 #include "control/results_log.h"
 #include "control/run_record.h"
 #include "control/run_settings.h"
+#include "control/system_check.h"
 #include "platform/display/display.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/calendar.h"
@@ -123,7 +124,9 @@ void run(int argc, char** argv, RunRecord& record, const ProofSettings& proof) {
         }
         write_log_header(date_stamp);
     }
+    const SystemCheck system;  // holds the lock that tells other runs of this one until the run ends
     record.open(settings.log_name);
+    record.set_system_look(system.look());
     record.write_run(start, date_stamp, argc, argv, settings, proof.seed);
     const int32_t unverified = Driver(settings, record, proof).run_mode_sequence();
     close_results_log();

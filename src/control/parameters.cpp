@@ -8,9 +8,9 @@
 #include <string>
 
 #include "edition.h"
-#include "platform/runtime/keyboard.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
+#include "platform/runtime/keyboard.h"
 
 namespace {
 

@@ -16,8 +16,10 @@
 
 namespace {
 
-// The opening screen's wait and the banner's scroll (100 steps of 30 ms).
+// The opening screen's wait, the test screen's banner (six flashes of the
+// background, 800 ms each) and the end of pass's scroll (100 steps of 30 ms).
 constexpr int64_t opening_ms = 20000;
+constexpr int64_t banner_ms = 6 * 800;
 constexpr int64_t scroll_ms = 3000;
 
 // The end of pass as planned: the pause, the banner's two pauses and its
@@ -47,11 +49,17 @@ ProgressModel::ProgressModel(const RunSettings& settings) {
     const std::vector<SelectedMode> modes = selected_modes(settings);
     modes_ = static_cast<int32_t>(modes.size());
     test_ms_ = int64_t{std::max(settings.run_seconds, 0)} * 1000;
-    bool first = true;
+    // Every test screen's banner waits too: the first after the opening
+    // screen, each later one in the step before it, the end of the pass
+    // before.
+    const bool waits = settings.ending_delay != 0;
+    const int64_t banner = waits ? banner_ms : 0;
     for (const SelectedMode& m : modes) {
         for (int32_t pass = 0; pass < settings.passes; ++pass) {
-            if (first) plan_.push_back({Step::opening, settings.ending_delay != 0 ? opening_ms : 0});
-            first = false;
+            if (plan_.empty())
+                plan_.push_back({Step::opening, (waits ? opening_ms : 0) + banner});
+            else
+                plan_.back().ms += banner;
             for (int i = 0; i < test_count; ++i) plan_.push_back({Step::test, test_ms_});
             plan_.push_back({Step::end_of_pass, end_of_pass_ms(settings.ending_delay, m.colours256)});
         }

@@ -1,6 +1,7 @@
 // The run as a person watches it: where it stands and how long it has left.
 // ProgressModel plans the run's steps from the settings (the opening screen,
-// every mode and pass, six tests of the run seconds, the end-of-pass pauses)
+// every mode and pass, the test screen's banner, six tests of the run
+// seconds, the end-of-pass pauses)
 // and corrects the plan by what the steps already done took; the progress_*
 // calls feed it from the driver and the mode cycle and hand its estimate to
 // the displays' status, and write a line per finished test on standard error

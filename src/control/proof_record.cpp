@@ -36,6 +36,20 @@ RecordObject check_object(const ProofCheck& c) {
 
 }  // namespace
 
+void ProofCount::add(const TestResults& results) {
+    for (const TestResult& r : results) {
+        checked += r.proof.checked;
+        unverified += r.proof.checked && !r.proof.verified;
+    }
+}
+
+RecordObject proof_end_object(const ProofCount& count) {
+    RecordObject object;
+    object["tests_checked"] = count.checked;
+    object["tests_unverified"] = count.unverified;
+    return object;
+}
+
 RecordObject proof_run_object(uint32_t seed) {
     RecordObject object;
     object["seed"] = seed;

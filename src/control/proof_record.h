@@ -6,6 +6,18 @@
 
 #include "control/record_objects.h"
 #include "timed/proof/test_proof.h"
+#include "timed/timed_tests.h"
+
+// The tests of a run's modes as the pixel proof found them.
+struct ProofCount {
+    int64_t checked = 0;     // tests whose checks ran
+    int64_t unverified = 0;  // of those, the ones a check found wrong pixels in
+
+    void add(const TestResults& results);
+};
+
+// The end object's "proof": the counts.
+RecordObject proof_end_object(const ProofCount& count);
 
 // The run's "proof": its seed and the digest the checks use.
 RecordObject proof_run_object(uint32_t seed);

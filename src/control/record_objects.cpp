@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "control/evidence_record.h"
 #include "control/proof_record.h"
 #include "control/results_log.h"
 
@@ -52,6 +53,8 @@ void empty_from_the_leaves(nlohmann::ordered_json& value) noexcept {
 }
 
 }  // namespace
+
+RecordObject::RecordObject() { value_.get_ref<nlohmann::ordered_json::object_t&>().reserve(32); }
 
 RecordObject RecordObject::array() {
     RecordObject a;
@@ -105,6 +108,7 @@ RecordObject test_object(const TimedTest& test, const TestResult& result) {
     object["mpixels_per_second"] = result.mpixels_per_second;
     object["batches"] = result.batches_done;
     object["pixels_per_batch"] = result.pixels_per_batch;
+    add_evidence(object, result);
     if (result.proof.checked) {
         object.set("proof", proof_object(result.proof));
     } else {

@@ -19,7 +19,10 @@
 // and push_back, never as a plain nlohmann-json value.
 class RecordObject {
 public:
-    RecordObject() = default;  // an empty object
+    // An empty object, with room for every field it will have: an object that
+    // grows copies its fields (their names are const), and a copy that fails
+    // part way would leave copies of objects to destroy.
+    RecordObject();
     static RecordObject array();
     RecordObject(RecordObject&& other) noexcept = default;
     RecordObject& operator=(RecordObject&&) = delete;  // the old value would go unemptied

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "build_info.h"
+#include "control/evidence_record.h"
 #include "control/proof_record.h"
 #include "control/record_objects.h"
+#include "control/run_names.h"
 #include "edition.h"
 #include "platform/display/display.h"
 #include "platform/draw/vectors.h"
@@ -145,12 +147,19 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
         run["edition"] = text(attribution_text);
         run["start"] = text(start_iso);
         run["date_stamp"] = text(without_line_end(date_stamp));
+        run["host"] = optional_text(run_host_name());
+        run["label"] = optional_text(run_label());
         run.set("argv", std::move(args));
         run.set("settings", std::move(chosen));
         run["log"] = text(settings.log_name);
         run.set("machine", std::move(machine));
         run.set("build", std::move(build));
         run.set("display", std::move(shown));
+        if (system_) {
+            run.set("system", system_look_object(*system_));
+        } else {
+            run["system"] = nullptr;
+        }
         run.set("proof", proof_run_object(proof_seed));
         write(run.dump());
     } catch (const std::bad_alloc&) {
@@ -160,6 +169,7 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
 
 bool RunRecord::report_mode(const ModeReport& report) {
     ++modes_done_;
+    proof_count_.add(report.results);
     if (!file_.is_open()) return true;
     try {
         write(mode_object(report, run_id_).dump());
@@ -182,6 +192,8 @@ void RunRecord::write_end(int exit_code, const char* reason) {
         end["reason"] = why.empty() ? Leaf(nullptr) : text(why);
         end["exit_code"] = exit_code;
         end["modes_done"] = modes_done_;
+        end["proof"] = nullptr;
+        end.set("proof", proof_end_object(proof_count_));
         write(end.dump());
     } catch (const std::bad_alloc&) {
         file_.abandon();

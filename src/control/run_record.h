@@ -6,12 +6,15 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "control/append_file.h"
 #include "control/mode_report.h"
+#include "control/proof_record.h"
 #include "control/run_settings.h"
 #include "platform/draw/screen_mode.h"
+#include "platform/host/system_look.h"
 #include "timed/timed_tests.h"
 
 class RunRecord : public ModeReporter {
@@ -27,6 +30,10 @@ public:
     // stamp's.
     void write_run(std::time_t start, const char* date_stamp, int argc, char** argv, const RunSettings& settings,
                    uint32_t proof_seed);
+
+    // The look at the system before the run, for the run's object (null
+    // when never set).
+    void set_system_look(const SystemLook& look) { system_ = look; }
 
     // One mode and pass, after its log line. A record that cannot be
     // written never ends the run.
@@ -48,6 +55,8 @@ private:
 
     AppendFile file_;
     std::string run_id_;
+    std::optional<SystemLook> system_;
     int modes_done_ = 0;
-    bool said_ = false;  // the console was told of a failure once
+    ProofCount proof_count_;  // the tests of the modes reported, as the pixel proof found them
+    bool said_ = false;       // the console was told of a failure once
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 #include "program.h"
@@ -18,5 +19,8 @@ int main(int argc, char** argv) {
             close(null);
         }
     }
-    return results::run_results_program(argc, argv, std::cout, std::cerr);
+    // Colour for a terminal, unless NO_COLOR asks for none (https://no-color.org: set and not empty).
+    const char* no_colour = std::getenv("NO_COLOR");
+    const bool colour = isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || *no_colour == '\0');
+    return results::run_results_program(argc, argv, std::cout, std::cerr, colour);
 }

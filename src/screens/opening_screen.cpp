@@ -3,8 +3,8 @@
 
 #include "edition.h"
 #include "platform/draw/graphics.h"
-#include "screens/panels.h"
 #include "platform/runtime/clock.h"
+#include "screens/panels.h"
 
 namespace {
 

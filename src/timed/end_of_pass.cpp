@@ -5,9 +5,9 @@
 #include "edition.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/keyboard.h"
 #include "platform/runtime/exit.h"
 #include "platform/runtime/image_memory.h"
+#include "platform/runtime/keyboard.h"
 #include "timed/timed_tests.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/display/status.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/random.h"
+#include "timed/evidence.h"
 #include "timed/proof/burst_check.h"
 #include "timed/timed_tests.h"
 
@@ -21,7 +22,8 @@ double seconds_clock();
 // test's seconds are never below the run seconds. The displays' status names
 // the test from before the first reading to after the last. The pixel proof
 // checks the screen after the last burst and, between bursts, after a few
-// chosen from the run's seed (BurstCheck).
+// chosen from the run's seed (BurstCheck). Around the loop the interference is
+// read, and at its own readings the slices are cut (evidence.h).
 template <class Batch>
 void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     TestResult& result = cycle.results[test];
@@ -32,16 +34,20 @@ void run_timed_loop(TimedCycle& cycle, TestIndex test, Batch&& batch) {
     BurstCheck check(cycle, test);
     int64_t burst = 0;
     check.before_burst(burst);
+    const InterferenceWatch watch;
     const double start_time = seconds_clock();
+    SliceClock slices(result.evidence.slices, run_seconds);
     for (;; ++burst) {
         for (int32_t r = 0; r < preset; ++r) batch(r);
         const double t = seconds_clock() - start_time;
+        slices.mark(t, preset);
         result.seconds = t;
         result.batches_done += preset;
         check.after_burst(burst, result.batches_done);
         if (!(run_seconds > t)) break;
         check.before_burst(burst + 1);
     }
+    result.evidence.interference = watch.finish();
     check.after_loop(burst + 1, result.batches_done);
     status_clear_test();
 }

@@ -10,6 +10,7 @@
 
 #include "platform/draw/screen_mode.h"
 #include "platform/runtime/image_memory.h"
+#include "timed/evidence.h"
 #include "timed/proof/test_proof.h"
 #include "timed/test_names.h"
 
@@ -25,7 +26,8 @@ struct TestResult {
     // Pixels one batch counts for; the lineto test's counted total over its
     // batches.
     double pixels_per_batch = 0.0;
-    TestProof proof{};  // the pixel proof of its bursts
+    TestEvidence evidence{};  // slices and interference, for the run record
+    TestProof proof{};        // the pixel proof of its bursts
 };
 
 using TestResults = std::array<TestResult, test_count>;

@@ -403,6 +403,8 @@ TEST_F(DriverTest, RunRecordHoldsTheRunEveryModeLineAndTheEnd) {
     EXPECT_EQ(head["display"]["backend"], "headless");
     EXPECT_GT(head["machine"]["logical_cores"].get<int>(), 0);
     EXPECT_FALSE(head["build"]["compiler"].get<std::string>().empty());
+    EXPECT_TRUE(head["host"].is_string());
+    EXPECT_TRUE(head.contains("label"));  // PIXTIMER_LABEL, or null
     // The log header's date and the record's agree.
     EXPECT_NE(read_file("VideoLOG.txt").find(head["date_stamp"].get<std::string>()), std::string::npos);
     const std::string start = head["start"];
@@ -462,7 +464,7 @@ TEST_F(DriverTest, RunRecordThatCannotBeWrittenCostsNothing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"S", "1", "E", "0", "C", "16", "P", "2"}), -1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "pixtimer: cannot write run record VideoLOG.txt.jsonl: Is a directory\n");
+    EXPECT_EQ(count_of(err, "pixtimer: cannot write run record VideoLOG.txt.jsonl: Is a directory\n"), 1) << err;
     EXPECT_EQ(console().find("run record"), std::string::npos) << console();
     EXPECT_EQ(result_lines(read_file("VideoLOG.txt")), (std::vector<std::string>{"  640  480  16", "  640  480  16"}));
 }

@@ -19,6 +19,21 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// Standard error without the warnings of the look at the system before a run
+// ("pixtimer: warning: ..." lines), which depend on the machine the tests run
+// on; everything else, an unfinished last line included, as it was.
+inline std::string without_system_warnings(const std::string& text) {
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (end == std::string::npos || text.compare(at, 19, "pixtimer: warning: ") != 0)
+            kept.append(text, at, next - at);
+        at = next;
+    }
+    return kept;
+}
+
 // "%5d %4d %3d" and six "%8.3f", with the log's CR at the end.
 inline bool is_log_line(const std::string& line) {
     int w = 0, h = 0, c = 0, used = 0;

@@ -23,11 +23,14 @@ using control_test::exit_code_of;
 
 class RunStatusTest : public control_test::ControlTest {};
 
-// The seconds of "about N s left" in a status line, or -1.
+// The seconds of "about N s left" in a status line (N min: -N), or 0 when
+// there is none.
 int seconds_left(const std::string& line) {
     const size_t at = line.rfind("about ");
-    if (at == std::string::npos || line.find(" s left", at) == std::string::npos) return -1;
-    return std::atoi(line.c_str() + at + 6);
+    if (at == std::string::npos) return 0;
+    if (line.find(" s left", at) != std::string::npos) return std::atoi(line.c_str() + at + 6);
+    if (line.find(" min left", at) != std::string::npos) return -std::atoi(line.c_str() + at + 6);
+    return 0;
 }
 
 // A whole run of two modes and two passes on the virtual clock: the status
@@ -50,9 +53,10 @@ TEST_F(RunStatusTest, WholeRunOfTwoModesAndTwoPassesOnTheVirtualClock) {
     EXPECT_EQ(exit_code_of([&] { pixtimer_main(args.argc(), args.argv()); }), -1) << console();
     ASSERT_FALSE(lines.empty());
 
-    // 20 s of opening, four times six tests of a second, the pauses of one
-    // second after 16 colours, and after 256 colours two and the scroll.
-    EXPECT_EQ(lines.front(), "Warning: flashing repetitive patterns  tests start in 20 s  about 56 s left");
+    // 20 s of opening, four test screens' banners of 4.8 s, four times six
+    // tests of a second, the pauses of one second after 16 colours, and
+    // after 256 colours two and the scroll: 75.2 s.
+    EXPECT_EQ(lines.front(), "Warning: flashing repetitive patterns  tests start in 20 s  about 1 min left");
     const auto has = [&](const std::string& start) {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
     };
@@ -74,23 +78,28 @@ TEST_F(RunStatusTest, WholeRunOfTwoModesAndTwoPassesOnTheVirtualClock) {
                 << at;
         }
 
-    int previous = -1;
+    int previous = 0;
     for (const std::string& line : lines) {
         const int left = seconds_left(line);
-        ASSERT_GE(left, 0) << line;
-        if (previous >= 0) {
+        ASSERT_NE(left, 0) << "no time left, or none: " << line;
+        if (previous > 0 && left > 0) {
             EXPECT_LE(left, previous + 1) << line;
+        }
+        if (previous < 0 && left < 0) {
+            EXPECT_LE(-left, -previous) << line;
         }
         previous = left;
     }
+    EXPECT_GT(previous, 0);
     EXPECT_LE(previous, 5) << "the last pause of the run";
     EXPECT_EQ(current_status(640, 480, 16).left_ms, 0) << "nothing left once the run is done";
 }
 
 // The plan from the settings alone: the opening screen (none without waits),
-// six tests of the run seconds a mode and pass, the end of pass (its pause;
-// after 256 colours two pauses and the three-second scroll; after a key wait
-// pauses of one second).
+// the test screen's banner of 4.8 s a mode and pass (none without waits), six
+// tests of the run seconds, the end of pass (its pause; after 256 colours two
+// pauses and the three-second scroll; after a key wait pauses of one second).
+// All six modes at the defaults: 7 min 43 s, as measured on a real run.
 TEST(ProgressPlan, WholeRunFromTheSettings) {
     const auto settings = [](int32_t seconds, int32_t ending, int32_t passes, int32_t res800, int32_t colours256) {
         RunSettings s;
@@ -101,16 +110,20 @@ TEST(ProgressPlan, WholeRunFromTheSettings) {
         s.colours256 = colours256;
         return s;
     };
+    RunSettings all_modes;
+    all_modes.res800 = all_modes.res1024 = 1;
     const struct {
         const char* name;
         RunSettings settings;
         int64_t ms;
         int32_t modes;
     } cases[] = {
-        {"the defaults", RunSettings{}, (20 + 60 + 5 + 60 + 13) * 1000, 2},
+        {"the defaults", RunSettings{}, 20000 + 2 * 4800 + (60 + 5 + 60 + 13) * 1000, 2},
         {"no waits", settings(1, 0, 1, 0, 256), 12 * 1000, 2},
-        {"key waits, 16 colours only, three passes", settings(2, -1, 3, 0, 0), (20 + 3 * (12 + 1)) * 1000, 1},
-        {"two resolutions, two passes", settings(10, 3, 2, 1, 256), (20 + 8 * 60 + 4 * 3 + 4 * 9) * 1000, 4},
+        {"key waits, 16 colours only, three passes", settings(2, -1, 3, 0, 0), 20000 + 3 * (4800 + 12000 + 1000), 1},
+        {"two resolutions, two passes", settings(10, 3, 2, 1, 256), 20000 + 8 * 4800 + (8 * 60 + 4 * 3 + 4 * 9) * 1000,
+         4},
+        {"all six modes", all_modes, 20000 + 6 * 4800 + (6 * 60 + 3 * 5 + 3 * 13) * 1000, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,13 +159,14 @@ TEST(ProgressPlan, CorrectedAsTheRunGoes) {
         now += key_wait;
         last = model.left_ms(now, keys);
     };
-    EXPECT_EQ(model.planned_ms(), 20000 + 2 * (12000 + 1000));
-    step(ProgressModel::Step::opening, 20000, 0);
-    EXPECT_EQ(model.left_ms(now, keys), 26000);
+    EXPECT_EQ(model.planned_ms(), 20000 + 2 * (4800 + 12000 + 1000));
+    step(ProgressModel::Step::opening, 24800, 0);
+    EXPECT_EQ(model.left_ms(now, keys), 2 * 12000 + 1000 + 4800 + 1000);
     for (int t = 0; t < 6; ++t) step(ProgressModel::Step::test, 2300, 0);
     const int64_t before_key = model.left_ms(now, keys);
-    step(ProgressModel::Step::end_of_pass, 1000, 60000);  // a minute before the key, then the pause
-    EXPECT_EQ(model.left_ms(now - 60000, keys - 60000), before_key - 1000);
+    // A minute before the key, then the pause and the next test screen.
+    step(ProgressModel::Step::end_of_pass, 5800, 60000);
+    EXPECT_EQ(model.left_ms(now - 60000, keys - 60000), before_key - 5800);
     // The second pass: six tests and the end of pass, each test as the first.
     const ProgressModel::Estimate e = model.begin(ProgressModel::Step::test, now, keys);
     EXPECT_EQ(e.step_ms, 2300);

@@ -39,7 +39,8 @@ inventory() {
         echo "[all:vars]"
         echo "ansible_user=root"
         echo "ansible_ssh_private_key_file=$work/key"
-        echo "ansible_ssh_common_args='-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no -o ConnectTimeout=10'"
+        echo "ansible_ssh_common_args='-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no" \
+            "-o ConnectTimeout=10'"
         echo "ansible_python_interpreter=/usr/bin/python3"
         echo "pixtimer_args=S 1 P 2 C 16 E 0"
         echo "[pixtimer]"
@@ -87,7 +88,8 @@ for name, digest in facts["sha256"].items():
         problems.append(f"{name} differs from the host's")
 if sorted(facts["sha256"]) != ["VideoLOG.txt", "VideoLOG.txt.jsonl"]:
     problems.append(f"checksums of {sorted(facts['sha256'])}")
-for key, want in (("inventory_name", host), ("hostname", host), ("exit_code", 0), ("args", ["S", "1", "P", "2", "C", "16", "E", "0"])):
+wanted = {"inventory_name": host, "hostname": host, "exit_code": 0, "args": ["S", "1", "P", "2", "C", "16", "E", "0"]}
+for key, want in wanted.items():
     if facts.get(key) != want:
         problems.append(f"facts {key} is {facts.get(key)!r}, not {want!r}")
 for key in ("cpu", "cores", "memory_mb", "kernel", "load_before"):
@@ -126,18 +128,24 @@ if [ -x "$results_program" ]; then
     [ $code = 1 ] || problem "fleet over a gathering with an unreachable host exited $code"
     grep -q '^\* alpha  ' "$work/fleet.out" && grep -q '^640x480x16 .*alpha Mpx/s .*beta / alpha' "$work/fleet.out" ||
         problem "fleet does not table alpha and beta: $(cat "$work/fleet.out")"
-    grep -q "ghost/.*: no runs: unreachable" "$work/fleet.err" || problem "fleet does not name ghost: $(cat "$work/fleet.err")"
+    grep -q "ghost/.*: no runs: unreachable" "$work/fleet.err" ||
+        problem "fleet does not name ghost: $(cat "$work/fleet.err")"
 fi
 
-# Again, alpha into a new folder beside the first; beta given a package of another architecture.
+# Again, alpha into a new folder beside the first; beta given a package of another architecture; gamma, a host
+# whose apt is gone.
 sleep 1
 cp "$deb" "$work/pixtimer_1.1_arm64.deb"
+start_host 4 gamma "$root" "$work" "$work/key.pub"
+ssh -q -i "$work/key" -o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no "root@$(host_address 4)" \
+    rm /usr/bin/apt-get /usr/bin/apt
 inventory "$work/second.ini" "alpha ansible_host=$(host_address 1) pixtimer_deb=$deb" \
-    "beta ansible_host=$(host_address 2) pixtimer_deb=$work/pixtimer_1.1_arm64.deb"
+    "beta ansible_host=$(host_address 2) pixtimer_deb=$work/pixtimer_1.1_arm64.deb" \
+    "gamma ansible_host=$(host_address 4) pixtimer_deb=$deb"
 code=$(playbook "$work/second.ini" "$work/second.log")
 [ "$code" != 0 ] || problem "the playbook succeeded with a package of another architecture"
-grep -q "1 of 2 hosts failed: beta: .*the package pixtimer_1.1_arm64.deb is arm64" "$work/second.log" ||
-    problem "the host of another architecture is not named with why"
+grep -q "2 of 3 hosts failed: beta: .*the package pixtimer_1.1_arm64.deb is arm64; gamma: .*no apt on this host" \
+    "$work/second.log" || problem "the hosts of another architecture and without apt are not named with why"
 alpha=("$collected/alpha"/*)
 if [ ${#alpha[@]} != 2 ] || [ "$(basename "${alpha[0]}")" != "$first_alpha" ]; then
     problem "alpha's second gathering did not go beside the first: ${alpha[*]}"
@@ -152,4 +160,4 @@ if [ $fail != 0 ]; then
     cat "$work/second.log" >&2
     exit 1
 fi
-echo "fleet: alpha and beta gathered twice and once, ghost and the arm64 package named"
+echo "fleet: alpha and beta gathered twice and once; ghost, the arm64 package and the host without apt named"

@@ -123,12 +123,21 @@ for p in problems:
 sys.exit(1 if problems else 0)
 PY
 
-if (cd "$work/jobs" && "${in_ns[@]}" sbatch --wait --quiet --export="ALL,PIXTIMER=$work/no-such-program,PIXTIMER_COLLECT=$collected" \
-    "$source_dir/fleet/pixtimer.sbatch"); then
+if (cd "$work/jobs" && "${in_ns[@]}" sbatch --wait --quiet --array=0 \
+    --export="ALL,PIXTIMER=$work/no-such-program,PIXTIMER_COLLECT=$collected" "$source_dir/fleet/pixtimer.sbatch"); then
     problem "a job without the program succeeded"
 fi
 grep -qs "pixtimer not found on this node ($work/no-such-program)" "$collected/$node"/*_0/failure.txt ||
     problem "no failure.txt says the program is missing"
+
+# The node tabled by its label, from its latest gathering with a run; the failed one after it named.
+if [ -x "$build/pixtimer-results" ]; then
+    "$build/pixtimer-results" fleet "$collected" >"$work/fleet.out" 2>"$work/fleet.err" ||
+        problem "fleet over the Slurm gatherings failed: $(cat "$work/fleet.err")"
+    grep -q "^\* node one  $collected/$node/.*_1  " "$work/fleet.out" || problem "fleet: $(cat "$work/fleet.out")"
+    grep -q "_0: no runs (pixtimer not found on this node" "$work/fleet.err" ||
+        problem "fleet: $(cat "$work/fleet.err")"
+fi
 
 if [ $fail != 0 ]; then
     tail -n 20 "$work/slurmctld.log" "$work/slurmd.log" >&2

@@ -2,7 +2,6 @@
 // tabled, machines' names and their escaping, the reference, and the page's structure.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,7 +14,8 @@ namespace {
 
 using namespace results_fixture;
 
-// A log of one run with three passes of two modes, each test's rates scaled by factor, and optionally its record.
+// A log of one run with four passes of two modes (the fewest a verdict by the passes needs), each test's rates scaled
+// by factor, and optionally its record.
 struct Gathering {
     std::string log;
     std::string record;
@@ -26,7 +26,7 @@ Gathering gathering(double factor, std::string_view date, std::string_view cpu) 
     g.log = header(date);
     g.record = run_object(id, date, cpu);
     for (const int colours : {16, 256}) {
-        for (int pass = 1; pass <= 3; ++pass) {
+        for (int pass = 1; pass <= 4; ++pass) {
             const Rates r = rates(factor * (1 + 0.01 * pass) * (colours == 16 ? 1 : 1.5));
             g.log += mode_line(640, 480, colours, r);
             g.record += mode_object(id, 640, 480, colours, pass, r, mode_text(640, 480, colours, r));
@@ -93,22 +93,22 @@ protected:
 
 TEST_F(Fleet, TablesTheMachinesWithRunsAndNamesEachProblem) {
     EXPECT_EQ(run({"fleet", "collected"}), 1);  // gamma and delta gave no run
-    // alpha is the reference, beta named by its label, escaped; twice as fast by its three passes.
-    EXPECT_NE(out.find("* alpha  collected/alpha/20261221T080000Z  Mon Dec 21 08:00:00 2026  passes 3  complete"),
+    // alpha is the reference, beta named by its label, escaped; twice as fast by its four passes.
+    EXPECT_NE(out.find("* alpha  collected/alpha/20261221T080000Z  Mon Dec 21 08:00:00 2026  passes 4  complete"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("Desk\\x07 2 <b> / alpha"), std::string::npos) << out;
     EXPECT_EQ(out.find('\a'), std::string::npos);
     EXPECT_EQ(err.find('\a'), std::string::npos);
-    EXPECT_NE(out.find("  Putimage       8985.575    "), std::string::npos) << out;
-    EXPECT_NE(out.find("    2.000  faster       [1.961 2.040]\n  Ellipse"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Putimage       9029.622    "), std::string::npos) << out;
+    EXPECT_NE(out.find("    2.000  faster       [1.942 2.059]\n  Ellipse"), std::string::npos) << out;
     // beta's description comes from its facts, having no record.
     EXPECT_NE(out.find("Facts CPU, 8 logical cores, 15.6 GiB, Linux 6.1.0 x86_64, virtual machine kvm guest"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("gamma  collected/gamma/20261221T080000Z  no runs: unreachable"), std::string::npos) << out;
     for (const char* problem : {
-             "collected/beta/20261221T080000Z/VideoLOG.txt:18: skipped",
+             "collected/beta/20261221T080000Z/VideoLOG.txt:20: skipped",
              "collected/beta/20261221T080000Z/VideoLOG.txt: no run record beside it",
              "collected/alpha/20261221T090000Z: no runs (Run PIXTIMER headless: pixtimer exited with 1); "
              "collected/alpha/20261221T080000Z, gathered before, is tabled",
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fleet, Choices,
     ::testing::Values(Choice{"ByNumber", {"--reference", "2"}, 0, "alpha / Desk\\x07 2 <b>", nullptr},
                       Choice{
-                          "ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      17971.149", nullptr},
+                          "ByEscapedName", {"--reference", "Desk\\x07 2 <b>"}, 0, "  Putimage      18059.243", nullptr},
                       Choice{"UnknownReference",
                              {"--reference", "zeta"},
                              1,
@@ -180,6 +180,23 @@ TEST_F(Fleet, NamesAGatheringByItsLabelElseItsHostsFolder) {
     EXPECT_NE(out.find("alpha #2 / alpha"), std::string::npos) << out;
 }
 
+TEST_F(Fleet, PassesTheRecordMarksInterferedAreCountedInTheirCell) {
+    Gathering alpha = gathering(1, "Mon Dec 21 08:00:00 2026", "Alpha CPU");
+    // The first mode object's putimage: the first test of the record.
+    const std::string first_test = "\"pixels_per_batch\":6184.5}";
+    alpha.record.replace(alpha.record.find(first_test), first_test.size(),
+                         "\"pixels_per_batch\":6184.5,\"interference\":{\"interfered\":true,\"lost\":0.4}}");
+    put("marked/20261221T080000Z/VideoLOG.txt", alpha.log);
+    put("marked/20261221T080000Z/VideoLOG.txt.jsonl", alpha.record);
+    ASSERT_EQ(run({"fleet", "collected/beta", "marked", "--mode", "640x480x16", "--test", "putimage"}), 0) << err;
+    EXPECT_NE(out.find("0.500  slower"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 interfered\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"report", "collected/beta", "marked", "-o", "page.html"}), 0) << err;
+    const std::string page = read_file(dir_ / "page.html");
+    EXPECT_NE(page.find(" passes, 1 interfered</small>"), std::string::npos);
+    EXPECT_NE(page.find("interfered: 1 of "), std::string::npos);
+}
+
 TEST_F(Fleet, NothingToTableIsAFailure) {
     EXPECT_EQ(run({"fleet", "collected/gamma"}), 1);
     EXPECT_NE(err.find("no machine has a run to table"), std::string::npos) << err;
@@ -208,9 +225,10 @@ TEST_F(Fleet, ReportIsOnePageWithEscapedNamesAChartPerModeAndTheProblems) {
     EXPECT_EQ(charts, 2U);
     // Every id once in the page, so that no chart draws another's glyphs.
     std::set<std::string> ids;
-    const std::regex id("id=\"([^\"]+)\"");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it) {
-        EXPECT_TRUE(ids.insert((*it)[1]).second) << (*it)[1];
+    for (std::size_t at = 0; (at = page.find(" id=\"", at)) != std::string::npos;) {
+        at += 5;
+        const std::string name = page.substr(at, page.find('"', at) - at);
+        EXPECT_TRUE(ids.insert(name).second) << name;
     }
     EXPECT_GT(ids.size(), 10U);
     EXPECT_NE(page.find("<li>collected/gamma/20261221T080000Z: no runs: unreachable"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
 #include "platform/draw/spans.h"
+#include "platform/host/thread_clock.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/image_memory.h"
 #include "platform/runtime/keyboard.h"
@@ -31,6 +32,9 @@ struct State {
     uint32_t clock_step = 0;
     uint32_t virtual_now = 0;
     uint32_t readings = 0;
+    double cpu_share = 1.0;
+    double cpu_ms = 0;         // the thread CPU time of the virtual clock
+    uint32_t cpu_seen_at = 0;  // virtual_now when cpu_ms was last brought up to date
 
     bool scripted_keys = false;
     std::vector<int> keys;
@@ -94,6 +98,7 @@ void use_virtual_clock(uint32_t step_ms) {
     state.virtual_clock = true;
     state.clock_step = step_ms;
 }
+void set_thread_cpu_share(double share) { state.cpu_share = share; }
 void set_clock_step(uint32_t step_ms) { state.clock_step = step_ms; }
 uint32_t clock_readings() { return state.readings; }
 
@@ -283,4 +288,19 @@ ModeInfo* wrap_mode_info(ModeInfo* info) {
     ModeInfo* filled = real_mode_info(info);
     if (filled != nullptr) filled->adapter = state.adapter;
     return filled;
+}
+
+extern "C" int64_t real_monotonic_ns() __asm__("__real_monotonic_ns");
+extern "C" int64_t wrap_monotonic_ns() __asm__("__wrap_monotonic_ns");
+extern "C" int64_t wrap_monotonic_ns() {
+    return state.virtual_clock ? static_cast<int64_t>(state.virtual_now) * 1000000 : real_monotonic_ns();
+}
+
+extern "C" int64_t real_thread_cpu_ns() __asm__("__real_thread_cpu_ns");
+extern "C" int64_t wrap_thread_cpu_ns() __asm__("__wrap_thread_cpu_ns");
+extern "C" int64_t wrap_thread_cpu_ns() {
+    if (!state.virtual_clock) return real_thread_cpu_ns();
+    state.cpu_ms += static_cast<double>(state.virtual_now - state.cpu_seen_at) * state.cpu_share;
+    state.cpu_seen_at = state.virtual_now;
+    return static_cast<int64_t>(state.cpu_ms * 1e6);
 }

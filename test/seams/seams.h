@@ -27,6 +27,12 @@ void use_virtual_clock(uint32_t step_ms);
 void set_clock_step(uint32_t step_ms);
 uint32_t clock_readings();
 
+// Under the virtual clock, the thread CPU time (thread_cpu_ns) advances by
+// this share of every step of the clock: 1 (the default) for a thread alone
+// on an idle core, less for one that shares its core. monotonic_ns follows
+// the virtual clock too.
+void set_thread_cpu_share(double share);
+
 // wait_key returns these codes in order, then 13 for every later call.
 void script_keys(const std::vector<int>& keys);
 int keys_read();

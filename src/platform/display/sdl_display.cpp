@@ -40,9 +40,7 @@
 
 namespace {
 
-// How long the display thread sleeps between looks at its events, frames and
-// requests. The drawing thread never calls SDL, so show and hide wait up to
-// this long for their answer.
+// How often a request's wait looks whether the display was lost meanwhile.
 constexpr Uint32 wait_slice_ms = 10;
 
 // The room SDL and Xlib are measured to need (VmSize around each step, and
@@ -56,6 +54,12 @@ constexpr size_t slice_room = size_t{2} << 20;
 size_t window_room(int width, int height) {
     return size_t{2} * 4 * static_cast<size_t>(width) * static_cast<size_t>(height) + (size_t{2} << 20);
 }
+
+// The display thread wakes for each frame and each request, and looks at its
+// events at least this often. On one core its every wake-up is taken from the
+// timed loop: waking every 10 ms besides the frames, the kernel had 1.8 % of
+// the process's samples on one core (rectangles at 1024 x 768), 1.45 % so.
+constexpr Uint32 poll_ms = 20;
 
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
@@ -152,6 +156,7 @@ public:
             std::lock_guard lock(mutex_);
             quit_ = true;
         }
+        wake_.notify_one();
         // A display thread that lost its X server is parked for good inside
         // Xlib; nothing of SDL may be touched again. One that only lost its
         // window shuts SDL down as usual.
@@ -213,9 +218,12 @@ public:
             return;
         // Copy outside the lock; the lock only swaps buffers.
         back_.take(pixels, width, height, pitch, palette);
-        std::lock_guard lock(mutex_);
-        std::swap(back_, pending_);
-        frame_waiting_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            std::swap(back_, pending_);
+            frame_waiting_ = true;
+        }
+        wake_.notify_one();
     }
 
     bool next_key(int* code) override {
@@ -272,6 +280,7 @@ private:
         if (!sdl_ok_ || lost_.load()) return request.kind != Request::show;
         request_ = std::move(request);
         const unsigned serial = ++request_serial_;
+        wake_.notify_one();
         // A lost display's thread is parked in Xlib and notifies nothing: the
         // wait looks at it every slice.
         while (!answered_.wait_for(lock, std::chrono::milliseconds(wait_slice_ms),
@@ -406,7 +415,9 @@ private:
             retitle();
             if (dirty_) render();
             room_.hold(slice_room);
-            std::this_thread::sleep_for(std::chrono::milliseconds(wait_slice_ms));
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(poll_ms),
+                           [this] { return frame_waiting_ || quit_ || request_serial_ != served_serial_; });
         }
         if (lost_.load()) {
             // The window is gone from under SDL: its teardown would only
@@ -696,6 +707,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable answered_;
+    std::condition_variable wake_;  // a frame or a request for the display thread
     // Under mutex_:
     bool started_ = false;
     bool starved_ = false;

@@ -12,8 +12,8 @@ void status_use_clock(uint32_t (*now_ms)());
 
 // Set by the benchmark from outside its timed parts; the platform knows nothing
 // of the tests, only what it is told here.
-void status_set_mode_number(int32_t mode, int32_t modes);  // mode from 1; also forgets the last rate
-void status_set_pass(int32_t pass, int32_t passes);        // pass from 1
+void status_set_mode_number(int32_t mode, int32_t modes);  // mode from 1
+void status_set_pass(int32_t pass, int32_t passes);        // pass from 1; forgets the last rate
 // The test being timed from now (the clock is noted here), its run seconds,
 // and its number (from 1) of how many.
 void status_set_test(const char* label, int32_t run_seconds, int32_t number = 0, int32_t tests = 0);

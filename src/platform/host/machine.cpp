@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/host/system_look.h"
 
 namespace {
 
@@ -49,22 +50,6 @@ std::optional<std::string> cpuinfo_field(const std::string& cpuinfo, const std::
     return std::nullopt;
 }
 
-// DMI vendor or product names of the usual hypervisors.
-std::string hypervisor_name() {
-    const char* const known[][2] = {{"QEMU", "qemu"},           {"KVM", "kvm"},           {"VMware", "vmware"},
-                                    {"VirtualBox", "oracle"},   {"innotek", "oracle"},    {"Xen", "xen"},
-                                    {"Microsoft", "microsoft"}, {"Amazon EC2", "amazon"}, {"Google", "google"},
-                                    {"Parallels", "parallels"}, {"Bochs", "bochs"}};
-    for (const char* file : {"sys_vendor", "product_name", "bios_vendor"}) {
-        const auto value = read_line(std::string("/sys/class/dmi/id/") + file);
-        if (!value) continue;
-        for (const auto& k : known)
-            if (value->find(k[0]) != std::string::npos) return k[1];
-    }
-    if (const auto type = read_line("/sys/hypervisor/type")) return *type;
-    return "unknown";
-}
-
 }  // namespace
 
 MachineInfo read_machine_info() {
@@ -89,9 +74,6 @@ MachineInfo read_machine_info() {
     if (pages > 0 && page > 0) m.memory_bytes = static_cast<int64_t>(pages) * page;
     if (have_names) m.kernel = std::string(names.sysname) + " " + names.release + " " + names.machine;
     m.governor = read_line("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
-    if (const auto flags = cpuinfo_field(cpuinfo, "flags")) {
-        const bool hypervisor = (" " + *flags + " ").find(" hypervisor ") != std::string::npos;
-        m.virtual_machine = hypervisor ? hypervisor_name() : "";
-    }
+    m.virtual_machine = read_virtual_machine("/");
     return m;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
 #include "timed/proof/pixel_digest.h"
 #include "timed/proof/probe_plan.h"
@@ -33,7 +34,7 @@ struct ScreenRows {
     uint8_t* row(int32_t y, int32_t x) const { return pixels + static_cast<ptrdiff_t>(y) * stride + x; }
 };
 
-ScreenRows screen_rows() { return {gfx::state.pixels, gfx::state.pitch}; }
+ScreenRows screen_rows() { return {gfx::state.pixels, gfx::pitch()}; }
 
 Picture read_screen(const Box& b) {
     Picture p(b);

@@ -423,7 +423,8 @@ TEST(WindowDisplayChoice, NoReachableDisplayMeansHeadlessAndTheWindowRefusesEver
 #ifdef PIXTIMER_BINARY
 
 // The real program in a scratch directory: standard input a pipe that stays
-// open (the test types into it), standard output into a file.
+// open (the test types into it), standard output into a file, standard error
+// into another.
 class Program {
 public:
     Program(std::vector<std::string> args, bool with_display) : Program(std::move(args), with_display, "") {}
@@ -444,8 +445,9 @@ public:
             close(fds[0]);
             close(fds[1]);
             const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
+            dup2(err, STDERR_FILENO);
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -462,7 +464,9 @@ public:
         }
         if (input_ >= 0) close(input_);
         if (!dir_.empty()) {
-            for (const char* f : {"out.txt", "VideoLOG.txt"}) std::remove((dir_ + "/" + f).c_str());
+            for (const char* f : {"out.txt", "err.txt", "VideoLOG.txt", "VideoLOG.txt.jsonl"}) {
+                std::remove((dir_ + "/" + f).c_str());
+            }
             rmdir(dir_.c_str());
         }
     }

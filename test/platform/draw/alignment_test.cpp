@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/draw/adapter.h"
 #include "platform/display/display.h"
+#include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
 #include "platform/runtime/image_memory.h"
 #include "seams.h"

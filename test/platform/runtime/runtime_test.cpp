@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/calendar.h"
 #include "platform/runtime/clock.h"
-#include "platform/runtime/keyboard.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/exit.h"
-#include "platform/runtime/random.h"
-#include "platform/runtime/calendar.h"
 #include "platform/runtime/image_memory.h"
+#include "platform/runtime/keyboard.h"
+#include "platform/runtime/random.h"
 #include "seams.h"
 
 namespace {

@@ -1,0 +1,32 @@
+// The pixel proof's marks.
+#include "proof_marks.h"
+
+namespace results {
+
+ProofMark proof_mark(bool present, std::optional<bool> verified) {
+    if (!present) return ProofMark::not_checked;
+    return verified.value_or(false) ? ProofMark::verified : ProofMark::unverified;
+}
+
+const char* proof_mark_text(ProofMark mark) {
+    switch (mark) {
+        case ProofMark::verified: return "verified";
+        case ProofMark::unverified: return "unverified";
+        default: return "not checked";
+    }
+}
+
+ProofMark combined(ProofMark base, ProofMark later) {
+    if (base == ProofMark::unverified || later == ProofMark::unverified) return ProofMark::unverified;
+    if (base == ProofMark::not_checked || later == ProofMark::not_checked) return ProofMark::not_checked;
+    return ProofMark::verified;
+}
+
+std::string run_proof_text(std::optional<std::int64_t> checked, std::optional<std::int64_t> unverified) {
+    if (!checked || *checked <= 0) return "not checked";
+    const std::string tests = std::to_string(*checked) + (*checked == 1 ? " test" : " tests");
+    if (unverified.value_or(0) <= 0) return "verified throughout (" + tests + ")";
+    return "unverified: " + std::to_string(*unverified) + " of " + tests;
+}
+
+}  // namespace results
