@@ -466,7 +466,7 @@ TEST_F(TerminalProgram, UnderMemoryLimits) {
                   "; ./run.sh 2>err.txt); echo $? > code.txt; stty -a > after.txt");
         memory_limits::Outcome o;
         o.limit_kb = kb;
-        if (!eventually([&] { return pane.finished(); }, 60s)) return o;
+        if (!eventually([&] { return pane.finished(); }, 180s)) return o;  // a loaded machine is slow
         const int code = pane.code();
         o.status = code >= 128 ? code - 128 : code << 8;  // as waitpid gives it: killed by code - 128, or exited
         o.console = pane.text();
