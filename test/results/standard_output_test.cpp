@@ -57,8 +57,12 @@ TEST_F(Streams, OutOfMemoryNamesTheInput) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves and ends the process when "
                     "operator new fails, instead of throwing std::bad_alloc";
 #endif
-    // A sparse gigabyte: nothing on the disk, more than the limit lets the reader hold.
-    std::filesystem::resize_file(write("huge.log", ""), std::uintmax_t{1} << 30);
+    // Whole runs for the first 80 kB, then a sparse gigabyte with no line end: nothing on the disk, a last line
+    // longer than the limit lets the reader hold.
+    const std::string text = mode_text(640, 480, 16, rates(1));
+    std::string log;
+    while (log.size() < 80 * 1024) log += crlf(header() + text + "\n");
+    std::filesystem::resize_file(write("huge.log", log), std::uintmax_t{1} << 30);
     EXPECT_EQ(results("list huge.log", ">/dev/null", "ulimit -v 200000; "), 1) << err;
     EXPECT_EQ(err, "huge.log: out of memory while reading it\n");
 }
