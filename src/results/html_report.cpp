@@ -1,6 +1,8 @@
 // The HTML page: text escaped once at the edge, charts from chart.cpp with their ids made unique per chart.
 #include "html_report.h"
 
+#include "timed/test_names.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -149,7 +151,7 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         }
         page += "</tr></thead>\n<tbody>\n";
         for (const FleetRow& row : table.rows) {
-            page += "<tr><td class=\"test\">" + html_text(test_names[row.test].column) + "</td>";
+            page += "<tr><td class=\"test\">" + html_text(::test_names[row.test].log_column) + "</td>";
             for (std::size_t c = 0; c < row.cells.size(); ++c) page += cell_html(fleet, c, row.cells[c]);
             page += "</tr>\n";
         }
@@ -166,6 +168,9 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         for (const std::size_t m : fleet.columns) chart.series.push_back(printable_name(fleet.machines[m].name));
         BarPanel& panel = chart.panels.emplace_back();
         panel.title = mode_name(table.mode);
+        // A group per test of the benchmark's list, by its name, as the fleet's rows index them.
+        for (const ::TestName& test : ::test_names) panel.tests.emplace_back(test.name);
+        panel.bars.resize(panel.tests.size());
         for (const FleetRow& row : table.rows) {
             for (const FleetCell& cell : row.cells) {
                 if (cell.passes.empty()) {
