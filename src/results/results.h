@@ -59,8 +59,8 @@ struct RecordTest {
     std::optional<std::int64_t> batches;
     std::optional<double> pixels_per_batch;
     std::vector<RecordSlice> slices;
-    std::optional<bool> interfered;  // the thread had clearly less than its wall time (nothing: not measured)
-    std::optional<double> lost;      // the share of the wall time it did not have
+    std::optional<bool> interfered;            // the thread had clearly less than its wall time (nothing: not measured)
+    std::optional<double> lost;                // the share of the wall time it did not have
     ProofMark proof = ProofMark::not_checked;  // what the pixel proof found
 };
 
