@@ -7,6 +7,8 @@
 #include <string>
 
 #include "labels.h"
+#include "pass_evidence.h"
+#include "verdict_text.h"
 
 namespace results {
 
@@ -56,9 +58,11 @@ bool earlier(const RunRef& a, const RunRef& b) {
     return a.run().date_key < b.run().date_key;
 }
 
-Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const ResultsFile*>& files) {
+Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const ResultsFile*>& files,
+                        double threshold) {
     Comparison comparison;
     comparison.runs = runs;
+    comparison.threshold = threshold;
     if (runs.empty()) return comparison;
     const RunRef& base = runs.front();
     const std::vector<ModeKey> base_modes = modes_of(base.run());
@@ -78,8 +82,10 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
         for (std::size_t test = 0; test < test_count; ++test) {
             CompareRow& row = table.rows.emplace_back();
             row.test = test;
-            const std::vector<double> base_rates = pass_rates(base.run(), mode, test);
+            const CellRates base_cell = cell_rates(base.run(), mode, test);
+            const std::vector<double>& base_rates = verdict_rates(base_cell);
             row.base_median = median(base_rates);
+            row.base_best = base_cell.best_slice;
             for (std::size_t r = 1; r < runs.size(); ++r) {
                 const RunRef& judged = runs[r];
                 std::vector<double> history;
@@ -89,7 +95,9 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                     const std::vector<double> rates = pass_rates(candidate.run(), mode, test);
                     if (!rates.empty()) history.push_back(median(rates));
                 }
-                row.cells.push_back(judge(base_rates, pass_rates(judged.run(), mode, test), history));
+                const CellRates other = cell_rates(judged.run(), mode, test);
+                row.cells.push_back(judge(base_rates, verdict_rates(other), history));
+                row.notes.push_back(interfered_text(base_cell, other));
             }
         }
     }
@@ -110,27 +118,77 @@ void print_comparison(const Comparison& comparison, std::ostream& out) {
         if (run.record != nullptr) out << "  " << describe_machine(run.record) << "; " << describe_build(run.record);
         out << '\n';
     }
-    constexpr std::size_t cell_width = 31;
+    // Every cell's text first, so that each run's column is as wide as its widest cell.
+    std::vector<std::vector<std::vector<std::string>>> texts;  // by table, row, cell
+    std::vector<std::size_t> widths(runs.size(), 0);
+    bool any_best = false;
     for (const CompareTable& table : comparison.tables) {
-        out << '\n' << align_left(mode_name(table.mode), 12) << align_right(run_letter(0) + " Mpx/s", 12);
-        for (std::size_t r = 1; r < runs.size(); ++r) {
-            out << "  " << align_left(run_letter(r) + " / " + run_letter(0), r + 1 < runs.size() ? cell_width : 0);
-        }
-        out << '\n';
+        auto& rows = texts.emplace_back();
         for (const CompareRow& row : table.rows) {
-            out << "  " << align_left(std::string(test_names[row.test].column), 10)
-                << align_right(format_rate(row.base_median), 12);
+            auto& cells = rows.emplace_back();
+            any_best = any_best || row.base_best.has_value();
             for (std::size_t c = 0; c < row.cells.size(); ++c) {
                 const Judgement& j = row.cells[c];
                 char ratio[32] = "-";
                 if (j.has_ratio) std::snprintf(ratio, sizeof ratio, "%.3f", j.ratio);
-                std::string cell =
-                    align_right(ratio, 7) + "  " + align_left(verdict_text(j), 12) + "  " + method_text(j);
+                std::string marks = method_text(j);
+                for (const std::string& mark :
+                     {detectable_text(j), needs_text(j, !row.notes[c].empty()), row.notes[c]}) {
+                    if (!mark.empty()) marks += (marks.empty() ? "" : ", ") + mark;
+                }
+                std::string cell = align_right(ratio, 7) + " " + align_left(interval_text(j), 15) + "  " +
+                                   align_left(verdict_text(j), 12) + "  " + marks;
                 while (!cell.empty() && cell.back() == ' ') cell.pop_back();
-                out << "  " << align_left(cell, c + 1 < row.cells.size() ? cell_width : 0);
+                widths[c + 1] = std::max(widths[c + 1], cell.size());
+                cells.push_back(std::move(cell));
+            }
+        }
+    }
+    for (std::size_t t = 0; t < comparison.tables.size(); ++t) {
+        const CompareTable& table = comparison.tables[t];
+        out << '\n' << align_left(mode_name(table.mode), 12) << align_right(run_letter(0) + " Mpx/s", 12);
+        if (any_best) out << align_right("best slice", 12);
+        for (std::size_t r = 1; r < runs.size(); ++r) {
+            out << "  " << align_left(run_letter(r) + " / " + run_letter(0), r + 1 < runs.size() ? widths[r] : 0);
+        }
+        out << '\n';
+        for (std::size_t w = 0; w < table.rows.size(); ++w) {
+            const CompareRow& row = table.rows[w];
+            out << "  " << align_left(std::string(test_names[row.test].column), 10)
+                << align_right(format_rate(row.base_median), 12);
+            if (any_best) out << align_right(row.base_best ? format_rate(*row.base_best) : "-", 12);
+            for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                out << "  " << align_left(texts[t][w][c], c + 1 < row.cells.size() ? widths[c + 1] : 0);
             }
             out << '\n';
         }
+    }
+    // Per later run: the cells whose verdict could not have seen a change of the threshold.
+    bool warned = false;
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        std::size_t judged = 0, blind = 0;
+        double worst = 0;
+        std::string where;
+        for (const CompareTable& table : comparison.tables) {
+            for (const CompareRow& row : table.rows) {
+                const Judgement& j = row.cells[r - 1];
+                if (!j.detectable) continue;
+                ++judged;
+                if (*j.detectable <= comparison.threshold) continue;
+                ++blind;
+                if (*j.detectable > worst) {
+                    worst = *j.detectable;
+                    where = mode_name(table.mode) + " " + std::string(test_names[row.test].column);
+                }
+            }
+        }
+        if (blind == 0) continue;
+        out << (warned ? "" : "\n") << "warning: " << run_letter(r) << " / " << run_letter(0)
+            << " could not see a change of " << percent_text(comparison.threshold) << " in " << blind << " of "
+            << judged << " cells (at worst " << percent_text(worst) << ", " << where << "); pixtimer-results plan "
+            << runs[0].label() << " --precision " << percent_text(comparison.threshold)
+            << " gives the passes it needs\n";
+        warned = true;
     }
     if (comparison.tables.empty() && !runs.empty()) {
         out << '\n' << run_letter(0) << " has no modes, so nothing is compared.\n";
@@ -142,7 +200,10 @@ void print_comparison(const Comparison& comparison, std::ostream& out) {
     }
     char level[16];
     std::snprintf(level, sizeof level, "%.0f%%", verdict_level * 100);
-    out << "\nRatios are of the medians of the passes. Verdicts by\n"
+    out << "\nRatios are of the medians of the passes, with their " << level
+        << " interval in brackets; \"sees N%\" is the smallest change the\n"
+        << "verdict could have told from noise, \"best slice\" the base's fastest sixteenth of a timed loop.\n"
+        << "Passes the record marks interfered are left out. Verdicts by\n"
         << "  passes        when the passes reach it (" << min_passes << " or more on each side): the " << level
         << " interval of the ratio\n"
         << "                from the ratios of every pair of passes lies above 1 (faster), below 1 (slower) or holds "

@@ -70,12 +70,18 @@ int list_command(Inputs& inputs, const std::vector<std::string>& logs, std::ostr
     return code;
 }
 
-int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, std::ostream& out) {
+int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::string& threshold_text,
+                    std::ostream& out, std::ostream& err) {
+    const std::optional<double> threshold = parse_precision(threshold_text);
+    if (!threshold) {
+        err << "threshold \"" << threshold_text << "\": write it as a percentage above 0 and below 100, e.g. 10%\n";
+        return exit_usage;
+    }
     const std::optional<std::vector<RunRef>> runs = runs_of(inputs, arguments);
     if (!runs) return exit_failure;
     std::vector<const ResultsFile*> files;
     for (const auto& file : inputs.files()) files.push_back(file.get());
-    print_comparison(compare_runs(*runs, files), out);
+    print_comparison(compare_runs(*runs, files, *threshold), out);
     return exit_ok;
 }
 
@@ -218,6 +224,9 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     compare->add_option("RUN", compare_runs_given, "Two or more runs, the first the base")
         ->required()
         ->expected(2, CLI::detail::expected_max_vector_size);
+    std::string compare_threshold = "10%";
+    compare->add_option("--threshold", compare_threshold,
+                        "Warn of cells whose verdict could not see a change this large (default 10%)");
 
     std::string history_log;
     std::string history_mode;
@@ -284,7 +293,7 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
         print_run(*run, out);
         return exit_ok;
     }
-    if (*compare) return compare_command(inputs, compare_runs_given, out);
+    if (*compare) return compare_command(inputs, compare_runs_given, compare_threshold, out, err);
     if (*history) return history_command(inputs, history_log, history_mode, history_test, history_output, out, err);
     if (*exporting) return export_command(inputs, export_runs, export_format, export_output, out, err);
     if (*chart) return chart_command(inputs, chart_runs, chart_output, err);

@@ -173,8 +173,21 @@ TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
     }
     write("four.log", crlf(log));
     ASSERT_EQ(run({"compare", "four.log:1", "four.log:2"}), 0) << err;
-    EXPECT_NE(out.find("  Putimage      8941.528    1.985  faster        passes"), std::string::npos) << out;
-    EXPECT_NE(out.find("  Putimage     13214.081    1.667  cannot judge"), std::string::npos) << out;
+    // The ratio's interval from the 16 pairs of passes, the least change it could see, and what the one-pass mode
+    // needs.
+    EXPECT_NE(out.find("  Putimage      8941.528    1.985 [1.94-2.03]      faster        passes, sees 2.2%"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  Putimage     13214.081    1.667                  cannot judge  needs P 4 or more, or 2 more "
+                       "earlier runs"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("warning:"), std::string::npos) << out;
+    ASSERT_EQ(run({"compare", "four.log:1", "four.log:2", "--threshold", "1%"}), 0) << err;
+    EXPECT_NE(out.find("warning: B / A could not see a change of 1.0% in 6 of 6 cells (at worst 2.2%, 640x480x16 "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(run({"compare", "four.log:1", "four.log:2", "--threshold", "none"}), 2);
 }
 
 TEST_F(Program, ExportReplacesItsFileWhole) {
