@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "labels.h"
+#include "pass_evidence.h"
 #include "statistics.h"
 
 namespace results {
@@ -77,6 +78,15 @@ void print_run(const RunRef& ref, std::ostream& out) {
             for (std::size_t t = 0; t < test_count; ++t) medians[t] = median(pass_rates(run, mode, t));
             print_rate_row(mode_name(mode), "median", medians, out);
         }
+        // The fastest sixteenth of a timed loop over the passes: the rate with nothing else running, near enough.
+        std::array<double, test_count> best{};
+        bool sliced = false;
+        for (std::size_t t = 0; t < test_count; ++t) {
+            const std::optional<double> b = cell_rates(run, mode, t).best_slice;
+            sliced = sliced || b.has_value();
+            best[t] = b.value_or(0);
+        }
+        if (sliced) print_rate_row(mode_name(mode), "best", best, out);
     }
     const std::size_t recorded = static_cast<std::size_t>(std::count_if(
         run.lines.begin(), run.lines.end(), [](const ModeLine& line) { return line.record_mode != nullptr; }));
@@ -84,7 +94,7 @@ void print_run(const RunRef& ref, std::ostream& out) {
         << (recorded == run.lines.size() ? "from the record"
             : recorded == 0              ? "from the log"
                                          : "from the record where it holds the line, else from the log")
-        << '\n';
+        << (recorded > 0 ? "; best: the fastest slice of the passes' timed loops" : "") << '\n';
 }
 
 std::vector<HistoryPoint> history_of(const ResultsFile& file, ModeKey mode, std::size_t test) {
