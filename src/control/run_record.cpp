@@ -12,6 +12,7 @@
 #include "control/evidence_record.h"
 #include "control/proof_record.h"
 #include "control/record_objects.h"
+#include "control/run_names.h"
 #include "edition.h"
 #include "platform/display/display.h"
 #include "platform/draw/vectors.h"
@@ -140,6 +141,8 @@ void RunRecord::write_run(std::time_t start, const char* date_stamp, int argc, c
         run["edition"] = text(attribution_text);
         run["start"] = text(start_iso);
         run["date_stamp"] = text(without_line_end(date_stamp));
+        run["host"] = optional_text(run_host_name());
+        run["label"] = optional_text(run_label());
         run.set("argv", std::move(args));
         run.set("settings", std::move(chosen));
         run["log"] = text(settings.log_name);

@@ -64,9 +64,16 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Line ends stay (an SVG description is a text of lines); other control bytes become '?'.
 std::string xml_escaped(std::string_view text) {
     std::string out;
-    for (const char c : valid_utf8(text)) {
+    std::string lines;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines += (at == 0 ? "" : "\n") + valid_utf8(text.substr(at, end - at));
+        at = end + 1;
+    }
+    for (const char c : lines) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -214,10 +221,18 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
         least = 1;
         most = 10;
     }
+    if (chart.reference > 0) {
+        least = std::min(least, chart.reference);
+        most = std::max(most, chart.reference);
+    }
     const double decade_low = std::floor(std::log10(least));
     const double decade_high = std::max(decade_low + 1, std::ceil(std::log10(most)));
+    // A linear scale runs from 0 to a whole step above the greatest value.
+    const double step = nice_step(most);
+    const double linear_high = std::isfinite(step) && step > 0 ? std::ceil(most / step) * step : 1;
     const auto y_of = [&](double value, double top) {
-        const double share = (std::log10(value) - decade_low) / (decade_high - decade_low);
+        const double share =
+            chart.linear ? value / linear_high : (std::log10(value) - decade_low) / (decade_high - decade_low);
         return top + plot_height * (1 - std::clamp(share, 0.0, 1.0));
     };
 
@@ -232,17 +247,25 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
         page.text(chart.series[s], margin_left + 22, y + 15, 13);
     }
 
-    const double group_width = plot_width / static_cast<double>(test_count);
-    const double bar_width = group_width * 0.8 / static_cast<double>(std::max<std::size_t>(1, chart.series.size()));
     for (std::size_t p = 0; p < chart.panels.size(); ++p) {
         const BarPanel& panel = chart.panels[p];
+        const double group_width = plot_width / static_cast<double>(std::max<std::size_t>(1, panel.tests.size()));
+        const double bar_width = group_width * 0.8 / static_cast<double>(std::max<std::size_t>(1, chart.series.size()));
         const double top = title_height + legend_height + panel_height * static_cast<double>(p) + plot_top;
         const double bottom = top + plot_height;
         page.grey(0);
         page.text(panel.title, margin_left + plot_width / 2, top - 12, 15, 0.5, 0, true);
 
-        // Grid: each decade, with 2 and 5 between when there are few decades.
-        for (double d = decade_low; d <= decade_high; ++d) {
+        // Grid: each step from 0 on a linear scale; each decade, with 2 and 5 between when there are few decades.
+        for (int k = 0; chart.linear && k <= static_cast<int>(std::round(linear_high / step)) && k <= 50; ++k) {
+            const double value = step * k;
+            const double y = y_of(value, top);
+            page.grey(0.85);
+            page.line(margin_left, y, margin_left + plot_width, y, 1);
+            page.grey(0.2);
+            page.text(tick_label(value, step), margin_left - 6, y + 4, 11, 1);
+        }
+        for (double d = decade_low; !chart.linear && d <= decade_high; ++d) {
             for (const double m : {1.0, 2.0, 5.0}) {
                 const double value = m * std::pow(10, d);
                 if ((m != 1.0 && decade_high - decade_low > 3) || std::log10(value) > decade_high + 1e-9) continue;
@@ -256,9 +279,15 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
         page.grey(0);
         page.line(margin_left, top, margin_left, bottom, 1);
         page.line(margin_left, bottom, margin_left + plot_width, bottom, 1);
-        page.text("M pixels per second (log)", margin_left - 58, top + plot_height / 2, 12, 0.5, -std::numbers::pi / 2);
+        page.text(chart.axis + (chart.linear ? "" : " (log)"), margin_left - 58, top + plot_height / 2, 12, 0.5,
+                  -std::numbers::pi / 2);
+        if (chart.reference > 0) {
+            page.grey(0.3);
+            page.line(margin_left, y_of(chart.reference, top), margin_left + plot_width, y_of(chart.reference, top),
+                      1.5);
+        }
 
-        for (std::size_t t = 0; t < test_count; ++t) {
+        for (std::size_t t = 0; t < panel.tests.size() && t < panel.bars.size(); ++t) {
             const double group_left = margin_left + group_width * static_cast<double>(t) + group_width * 0.1;
             for (std::size_t s = 0; s < panel.bars[t].size(); ++s) {
                 const std::optional<Bar>& bar = panel.bars[t][s];
@@ -277,8 +306,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
                 }
             }
             page.grey(0);
-            page.text(test_names[t].name, margin_left + group_width * (static_cast<double>(t) + 0.5), bottom + 18, 12,
-                      0.5);
+            page.text(panel.tests[t], margin_left + group_width * (static_cast<double>(t) + 0.5), bottom + 18, 12, 0.5);
         }
         page.text("test (bar: median of the passes; whisker: least to greatest)", margin_left + plot_width / 2,
                   bottom + 38, 11, 0.5);
@@ -288,6 +316,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
     for (std::size_t s = 0; s < chart.series.size(); ++s) description += "\n" + chart.series[s];
     description += "\nModes:";
     for (const BarPanel& panel : chart.panels) description += " " + panel.title;
+    description += "\nScale: " + chart.axis + (chart.linear ? ", linear" : ", log");
     return page.finish(chart.title, description, problem);
 }
 
@@ -323,9 +352,13 @@ std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat f
     const auto steps = static_cast<int>(std::min(50.0, std::round((axis_high - axis_low) / step)));
     const auto y_of = [&](double v) { return top + plot_height * (1 - (v - axis_low) / (axis_high - axis_low)); };
     const std::size_t n = chart.medians.size();
+    // By date when the times are known and differ, else evenly.
+    const bool dated = chart.times.size() == n && n > 1 && chart.times.back() > chart.times.front();
     const auto x_of = [&](std::size_t i) {
-        return n <= 1 ? margin_left + plot_width / 2
-                      : margin_left + 60 + (plot_width - 120) * static_cast<double>(i) / static_cast<double>(n - 1);
+        if (n <= 1) return margin_left + plot_width / 2;
+        const double share = dated ? (chart.times[i] - chart.times.front()) / (chart.times.back() - chart.times.front())
+                                   : static_cast<double>(i) / static_cast<double>(n - 1);
+        return margin_left + 60 + (plot_width - 120) * share;
     };
 
     page.grey(0);
@@ -341,8 +374,9 @@ std::optional<std::string> draw_line_chart(const LineChart& chart, ImageFormat f
     page.line(margin_left, top, margin_left, bottom, 1);
     page.line(margin_left, bottom, margin_left + plot_width, bottom, 1);
     page.text("M pixels per second", margin_left - 62, top + plot_height / 2, 12, 0.5, -std::numbers::pi / 2);
-    page.text("run (dots: passes; line: median of each run's passes)", margin_left + plot_width / 2, bottom + 62, 12,
-              0.5);
+    page.text(dated ? "date (dots: passes; line: median of each run's passes)"
+                    : "run (dots: passes; line: median of each run's passes)",
+              margin_left + plot_width / 2, bottom + 62, 12, 0.5);
 
     // Labels, a line or two each, centred under their points and far enough apart to read.
     const std::size_t every =

@@ -24,14 +24,18 @@ struct Bar {
 };
 
 struct BarPanel {
-    std::string title;                                             // the mode
-    std::array<std::vector<std::optional<Bar>>, test_count> bars;  // [test][series]; nothing where a run lacks the mode
+    std::string title;                                  // the mode
+    std::vector<std::string> tests;                     // under the groups
+    std::vector<std::vector<std::optional<Bar>>> bars;  // [test][series]; nothing where a run lacks the mode or test
 };
 
 struct BarChart {
     std::string title;
-    std::vector<std::string> series;  // the legend, one per run
+    std::string axis = "M pixels per second";  // what the bars measure
+    std::vector<std::string> series;           // the legend, one per run
     std::vector<BarPanel> panels;
+    bool linear = false;   // a linear scale from 0 in place of the log scale
+    double reference = 0;  // a line across every panel at this value (1 for ratios); none when 0
 };
 
 struct LineChart {
@@ -39,6 +43,7 @@ struct LineChart {
     std::vector<std::string> x_labels;        // one per point, lines parted by "\n"
     std::vector<std::vector<double>> passes;  // per point, drawn as dots
     std::vector<double> medians;              // per point, joined by the line
+    std::vector<double> times;                // per point, seconds: a date axis when given, else even steps
 };
 
 // The image's bytes, or nothing with what went wrong in problem. An SVG carries the title and legend as text in its

@@ -1,12 +1,14 @@
 // The export rows: their columns defined once, written as CSV fields or typed JSON values.
 #include "export.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <variant>
 
 #include "labels.h"
+#include "statistics.h"
 
 namespace results {
 
@@ -31,7 +33,10 @@ constexpr std::string_view columns[] = {"file",
                                         "batches",
                                         "pixels_per_batch",
                                         "source",
+                                        "row",
                                         "run_id",
+                                        "host",
+                                        "label",
                                         "cpu",
                                         "logical_cores",
                                         "memory_bytes",
@@ -53,52 +58,81 @@ Field maybe(const std::optional<T>& value) {
     return *value;
 }
 
-// Calls row(fields) for every row, fields in column order.
+// Calls row(fields) for every row, fields in column order: a row per pass, and with summary a median row after
+// each mode's passes of a test.
 template <typename Row>
-void for_each_row(const std::vector<RunRef>& runs, Row&& row) {
+void for_each_row(const std::vector<RunRef>& runs, const ExportOptions& options, Row&& row) {
     std::array<Field, column_count> f;
+    const auto wanted_mode = [&](ModeKey mode) {
+        return options.modes.empty() ||
+               std::find(options.modes.begin(), options.modes.end(), mode) != options.modes.end();
+    };
+    const auto wanted_test = [&](const std::string& test) {
+        return options.tests.empty() ||
+               std::find(options.tests.begin(), options.tests.end(), test) != options.tests.end();
+    };
     for (const RunRef& ref : runs) {
         const Run& run = ref.run();
         const RecordRun* r = run.record;
-        for (const ModeLine& line : run.lines) {
-            for (std::size_t test = 0; test < test_count; ++test) {
-                const RecordTest* t = line.record_mode != nullptr ? &line.record_mode->tests[test] : nullptr;
-                std::size_t i = 0;
-                f[i++] = ref.file->path;
-                f[i++] = static_cast<std::int64_t>(ref.index + 1);
-                f[i++] = run.date_stamp;
-                f[i++] = r != nullptr ? maybe(r->start) : Field();
-                f[i++] = run.version;
-                f[i++] = run.edition;
-                f[i++] = mode_name(line.mode);
-                f[i++] = std::int64_t{line.mode.width};
-                f[i++] = std::int64_t{line.mode.height};
-                f[i++] = std::int64_t{line.mode.colours};
-                f[i++] = std::int64_t{line.pass};
-                f[i++] = std::string(test_names[test].name);
-                f[i++] = rate_of(line, test);
-                f[i++] = t != nullptr ? maybe(t->seconds) : Field();
-                f[i++] = t != nullptr ? maybe(t->batches) : Field();
-                f[i++] = t != nullptr ? maybe(t->pixels_per_batch) : Field();
-                f[i++] = std::string(t != nullptr ? "record" : "log");
-                if (r != nullptr) {
-                    f[i++] = r->id;
-                    f[i++] = maybe(r->machine.cpu);
-                    f[i++] = maybe(r->machine.logical_cores);
-                    f[i++] = maybe(r->machine.memory_bytes);
-                    f[i++] = maybe(r->machine.kernel);
-                    f[i++] = maybe(r->machine.governor);
-                    f[i++] = maybe(r->machine.virtual_machine);
-                    f[i++] = maybe(r->build.compiler);
-                    f[i++] = maybe(r->build.build_type);
-                    f[i++] = maybe(r->build.flags);
-                    f[i++] = maybe(r->build.vectors);
-                    f[i++] = maybe(r->display);
-                    f[i++] = maybe(r->run_seconds);
-                    f[i++] = r->end ? Field(r->end->status) : Field();
+        // The fields of the run, then those of one row.
+        const auto emit = [&](const ModeLine& line, std::size_t test, const std::optional<double>& median_rate) {
+            const RecordTest* t = median_rate ? nullptr : record_test(line, test);
+            std::size_t i = 0;
+            f[i++] = ref.file->path;
+            f[i++] = static_cast<std::int64_t>(ref.index + 1);
+            f[i++] = run.date_stamp;
+            f[i++] = r != nullptr ? maybe(r->start) : Field();
+            f[i++] = run.version;
+            f[i++] = run.edition;
+            f[i++] = mode_name(line.mode);
+            f[i++] = std::int64_t{line.mode.width};
+            f[i++] = std::int64_t{line.mode.height};
+            f[i++] = std::int64_t{line.mode.colours};
+            f[i++] = median_rate ? Field() : Field(std::int64_t{line.pass});
+            f[i++] = run.tests[test];
+            f[i++] = median_rate ? *median_rate : rate_of(line, test);
+            f[i++] = t != nullptr ? maybe(t->seconds) : Field();
+            f[i++] = t != nullptr ? maybe(t->batches) : Field();
+            f[i++] = t != nullptr ? maybe(t->pixels_per_batch) : Field();
+            const bool recorded = median_rate ? line.record_mode != nullptr : t != nullptr;
+            f[i++] = std::string(recorded ? "record" : "log");
+            f[i++] = std::string(median_rate ? "median" : "pass");
+            if (r != nullptr) {
+                f[i++] = r->id;
+                f[i++] = maybe(r->host);
+                f[i++] = maybe(r->label);
+                f[i++] = maybe(r->machine.cpu);
+                f[i++] = maybe(r->machine.logical_cores);
+                f[i++] = maybe(r->machine.memory_bytes);
+                f[i++] = maybe(r->machine.kernel);
+                f[i++] = maybe(r->machine.governor);
+                f[i++] = maybe(r->machine.virtual_machine);
+                f[i++] = maybe(r->build.compiler);
+                f[i++] = maybe(r->build.build_type);
+                f[i++] = maybe(r->build.flags);
+                f[i++] = maybe(r->build.vectors);
+                f[i++] = maybe(r->display);
+                f[i++] = maybe(r->run_seconds);
+                f[i++] = r->end ? Field(r->end->status) : Field();
+            }
+            while (i < column_count) f[i++] = Field();
+            row(f);
+        };
+        for (std::size_t l = 0; l < run.lines.size(); ++l) {
+            const ModeLine& line = run.lines[l];
+            if (!wanted_mode(line.mode)) continue;
+            for (std::size_t test = 0; test < run.tests.size(); ++test) {
+                if (wanted_test(run.tests[test])) emit(line, test, std::nullopt);
+            }
+            // After a mode's last pass, its medians.
+            const bool last_of_mode =
+                std::none_of(run.lines.begin() + static_cast<std::ptrdiff_t>(l) + 1, run.lines.end(),
+                             [&](const ModeLine& later) { return later.mode == line.mode; });
+            if (options.summary && last_of_mode) {
+                for (std::size_t test = 0; test < run.tests.size(); ++test) {
+                    if (wanted_test(run.tests[test]))
+                        emit(line, test, median(pass_rates(run, line.mode, run.tests[test])));
                 }
-                while (i < column_count) f[i++] = Field();
-                row(f);
             }
         }
     }
@@ -116,11 +150,11 @@ std::string csv_field(std::string_view text) {
 
 }  // namespace
 
-std::string export_csv(const std::vector<RunRef>& runs) {
+std::string export_csv(const std::vector<RunRef>& runs, const ExportOptions& options) {
     std::string out;
     for (std::size_t c = 0; c < column_count; ++c) out += (c == 0 ? "" : ",") + std::string(columns[c]);
     out += "\r\n";
-    for_each_row(runs, [&](const std::array<Field, column_count>& fields) {
+    for_each_row(runs, options, [&](const std::array<Field, column_count>& fields) {
         for (std::size_t c = 0; c < column_count; ++c) {
             if (c > 0) out += ',';
             const Field& field = fields[c];
@@ -133,10 +167,10 @@ std::string export_csv(const std::vector<RunRef>& runs) {
     return out;
 }
 
-std::string export_json(const std::vector<RunRef>& runs) {
+std::string export_json(const std::vector<RunRef>& runs, const ExportOptions& options) {
     std::string out = "[";
     bool first = true;
-    for_each_row(runs, [&](const std::array<Field, column_count>& fields) {
+    for_each_row(runs, options, [&](const std::array<Field, column_count>& fields) {
         nlohmann::ordered_json row = nlohmann::ordered_json::object();
         for (std::size_t c = 0; c < column_count; ++c) {
             const std::string key(columns[c]);
@@ -156,6 +190,40 @@ std::string export_json(const std::vector<RunRef>& runs) {
         first = false;
     });
     out += first ? "]\n" : "\n]\n";
+    return out;
+}
+
+}  // namespace results
+
+namespace results {
+
+std::string export_markdown(const std::vector<RunRef>& runs, const ExportOptions& options) {
+    // A table to read: run, its names, mode, pass, test and rate; the run's facts are in list and the other formats.
+    std::string out = "| run | name | mode | pass | test | M pixels/s |\n|:--|:--|:--|--:|:--|--:|\n";
+    const auto cell = [](std::string_view text) {
+        std::string escaped;
+        for (const char c : valid_utf8(text)) {
+            if (c == '|' || c == '\\' || c == '`' || c == '*' || c == '_' || c == '[' || c == ']' || c == '<') {
+                escaped += '\\';
+            }
+            escaped += c;
+        }
+        return escaped;
+    };
+    for_each_row(runs, options, [&](const std::array<Field, column_count>& f) {
+        const auto text = [&](std::size_t c) {
+            if (const auto* t = std::get_if<std::string>(&f[c])) return *t;
+            if (const auto* n = std::get_if<std::int64_t>(&f[c])) return std::to_string(*n);
+            if (const auto* d = std::get_if<double>(&f[c])) return format_exact(*d);
+            return std::string();
+        };
+        const std::string label = text(20);
+        const std::string host = text(19);
+        std::string name = label.empty() ? host : host.empty() ? label : label + " on " + host;
+        const std::string pass = text(10).empty() ? "median" : text(10);
+        out += "| " + cell(text(0) + ":" + text(1)) + " | " + cell(name) + " | " + text(6) + " | " + pass + " | " +
+               cell(test_label(text(11))) + " | " + text(12) + " |\n";
+    });
     return out;
 }
 

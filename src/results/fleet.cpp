@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "labels.h"
+#include "pass_evidence.h"
+#include "timed/test_names.h"
 
 namespace results {
 
@@ -223,10 +225,10 @@ private:
         const fs::path log = dir / log_name;
         if (is_regular(log)) {
             if (const ResultsFile* file = inputs_.file(log.string())) {
-                if (file->log.runs.empty()) {
+                if (file->run_count() == 0) {
                     if (machine.failure.empty()) machine.failure = log.string() + " holds no runs";
                 } else {
-                    machine.run = RunRef{file, file->log.runs.size() - 1};
+                    machine.run = RunRef{file, file->run_count() - 1};
                     if (file->record_path.empty()) {
                         problem(log.string() + ": no run record beside it: the rates are the log's three decimals" +
                                 (machine.facts.cpu ? ", the machine is known from facts.json" : ""));
@@ -383,7 +385,7 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
     }
     std::vector<std::size_t> tests = choice.tests;
     if (tests.empty()) {
-        for (std::size_t test = 0; test < test_count; ++test) tests.push_back(test);
+        for (std::size_t test = 0; test < static_cast<std::size_t>(::test_count); ++test) tests.push_back(test);
     }
     const Run& reference = fleet.machines[fleet.reference].run->run();
     for (const ModeKey mode : modes) {
@@ -392,10 +394,15 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
         for (const std::size_t test : tests) {
             FleetRow& row = table.rows.emplace_back();
             row.test = test;
-            const std::vector<double> base = pass_rates(reference, mode, test);
+            const std::vector<double> base = pass_rates(reference, mode, ::test_names[test].name);
             for (const std::size_t m : fleet.columns) {
                 FleetCell& cell = row.cells.emplace_back();
-                cell.passes = pass_rates(fleet.machines[m].run->run(), mode, test);
+                const Run& run = fleet.machines[m].run->run();
+                const std::optional<std::size_t> index = test_index(run, ::test_names[test].name);
+                if (!index) continue;
+                const CellRates rates = cell_rates(run, mode, *index);
+                cell.passes = rates.all;
+                cell.interfered = rates.interfered;
                 if (cell.passes.empty()) continue;
                 cell.median = median(cell.passes);
                 if (m != fleet.reference && !base.empty()) cell.judgement = judge(base, cell.passes, {});
@@ -440,7 +447,7 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
         }
         out << '\n';
         for (const FleetRow& row : table.rows) {
-            out << "  " << pad_left(std::string(test_names[row.test].column), 12);
+            out << "  " << pad_left(std::string(::test_names[row.test].log_column), 12);
             std::string line;
             for (std::size_t c = 0; c < row.cells.size(); ++c) {
                 const FleetCell& cell = row.cells[c];
@@ -450,6 +457,7 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
                 } else {
                     text = ratio_cell(cell);
                 }
+                if (cell.interfered > 0) text += "  " + std::to_string(cell.interfered) + " interfered";
                 line += c + 1 < row.cells.size() ? pad_left(text, widths[c]) : text;
             }
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -463,7 +471,8 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
         << "both sides the verdict is by the " << level << " rank interval of the ratio, shown in brackets: above "
         << "1 faster,\nbelow 1 slower, holding 1 within noise; with fewer, cannot judge. absent: the machine lacks "
            "the mode.\n"
-        << "verified, interfered: these records carry no pixel proof or interference marks.\n";
+        << "N interfered: passes whose timed loop the record marks interfered (the thread had clearly less than its\n"
+        << "wall time). verified: the pixel proof's marks join here once the records carry them.\n";
     if (!fleet.problems.empty()) {
         out << '\n'
             << fleet.problems.size() << (fleet.problems.size() == 1 ? " problem" : " problems")

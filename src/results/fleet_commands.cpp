@@ -80,7 +80,10 @@ std::optional<int> run_fleet_commands(const FleetCommands& commands, std::ostrea
         choice.modes.push_back(*mode);
     }
     for (const std::string& text : commands.tests) {
-        const std::optional<std::size_t> test = parse_test_name(text);
+        // The fleet tables the benchmark's own tests, by their place in its list.
+        const std::optional<std::string> name = find_test(text);
+        const std::optional<std::size_t> test =
+            name ? std::optional<std::size_t>(test_rank(*name)) : std::optional<std::size_t>();
         if (!test) {
             err << "unknown test \"" << printable_name(text) << "\": the tests are " << known_test_names() << '\n';
             return exit_failure;

@@ -1,6 +1,8 @@
 // The HTML page: text escaped once at the edge, charts from chart.cpp with their ids made unique per chart.
 #include "html_report.h"
 
+#include "timed/test_names.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -65,8 +67,10 @@ std::string inline_svg(std::string svg, const std::string& prefix) {
 
 std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& cell) {
     if (cell.passes.empty()) return "<td class=\"absent\">absent</td>";
-    const std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + std::to_string(cell.passes.size()) +
-                             (cell.passes.size() == 1 ? " pass" : " passes") + "</small>";
+    std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + std::to_string(cell.passes.size()) +
+                       (cell.passes.size() == 1 ? " pass" : " passes");
+    if (cell.interfered > 0) rate += ", " + std::to_string(cell.interfered) + " interfered";
+    rate += "</small>";
     if (fleet.columns[column] == fleet.reference)
         return "<td class=\"reference\">" + escaped_rate(cell.median) + "</td>";
     const Judgement& j = cell.judgement;
@@ -82,6 +86,22 @@ std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& c
     }
     return "<td class=\"" + css + "\">" + number("%.3f", j.ratio) + " " + html_text(verdict) + rate + interval +
            "</td>";
+}
+
+// How many of the machine's passes its record marks interfered, over every mode and test tabled.
+std::string interfered_text(const Fleet& fleet, std::size_t machine) {
+    const auto column = std::find(fleet.columns.begin(), fleet.columns.end(), machine);
+    if (column == fleet.columns.end()) return "";
+    const auto c = static_cast<std::size_t>(column - fleet.columns.begin());
+    std::size_t interfered = 0;
+    std::size_t passes = 0;
+    for (const FleetTable& table : fleet.tables) {
+        for (const FleetRow& row : table.rows) {
+            interfered += row.cells[c].interfered;
+            passes += row.cells[c].passes.size();
+        }
+    }
+    return "interfered: " + std::to_string(interfered) + " of " + std::to_string(passes) + " timed passes";
 }
 
 std::string optional_text(const std::optional<std::string>& text) { return text ? html_text(*text) : ""; }
@@ -126,7 +146,7 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         }
         page += "</tr></thead>\n<tbody>\n";
         for (const FleetRow& row : table.rows) {
-            page += "<tr><td class=\"test\">" + html_text(test_names[row.test].column) + "</td>";
+            page += "<tr><td class=\"test\">" + html_text(::test_names[row.test].log_column) + "</td>";
             for (std::size_t c = 0; c < row.cells.size(); ++c) page += cell_html(fleet, c, row.cells[c]);
             page += "</tr>\n";
         }
@@ -143,6 +163,9 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         for (const std::size_t m : fleet.columns) chart.series.push_back(printable_name(fleet.machines[m].name));
         BarPanel& panel = chart.panels.emplace_back();
         panel.title = mode_name(table.mode);
+        // A group per test of the benchmark's list, by its name, as the fleet's rows index them.
+        for (const ::TestName& test : ::test_names) panel.tests.emplace_back(test.name);
+        panel.bars.resize(panel.tests.size());
         for (const FleetRow& row : table.rows) {
             for (const FleetCell& cell : row.cells) {
                 if (cell.passes.empty()) {
@@ -185,8 +208,8 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         page += "<td>" + html_text(run.date_stamp) + "</td><td>" + html_text(describe_passes(run)) + "</td><td>" +
                 html_text(end) + "</td><td>" + html_text(describe_fleet_machine(machine)) + "</td><td>" +
                 (record != nullptr ? html_text(describe_build(record)) : "log only, no record") + "</td><td>" + system +
-                "</td><td>" + optional_text(machine.facts.load_before) +
-                "</td><td>verified: not recorded; interfered: not recorded</td></tr>\n";
+                "</td><td>" + optional_text(machine.facts.load_before) + "</td><td>" + interfered_text(fleet, m) +
+                "; verified: not recorded</td></tr>\n";
     }
     page += "</tbody>\n</table>\n";
 
@@ -200,8 +223,9 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
     page += "<dt>cannot judge</dt><dd>fewer passes than that on a side</dd>\n";
     page += "<dt>absent</dt><dd>the machine's run lacks the mode</dd>\n";
     page +=
-        "<dt>verified, interfered</dt><dd>the pixel proof and the interference of each run, where its record "
-        "carries them; these records do not</dd>\n</dl>\n";
+        "<dt>N interfered</dt><dd>passes whose timed loop the record marks interfered: the thread had clearly "
+        "less than its wall time</dd>\n";
+    page += "<dt>verified</dt><dd>the pixel proof of each run, once the records read here carry it</dd>\n</dl>\n";
 
     if (!fleet.problems.empty()) {
         page += "<h2>Problems</h2>\n<ul class=\"problems\">\n";

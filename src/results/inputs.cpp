@@ -1,4 +1,5 @@
-// Reading input files whole, refusing what is not a log, matching logs with records, and naming runs.
+// Opening logs and records as streams (or whole), refusing what is not a log, matching logs with records, and
+// naming runs.
 #include "inputs.h"
 
 #include <fcntl.h>
@@ -9,10 +10,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <ostream>
 #include <unordered_map>
+#include <utility>
 
+#include "line_scan.h"
 #include "log_reader.h"
 #include "record_reader.h"
 
@@ -65,16 +69,38 @@ void count_passes(std::vector<ModeLine>& lines) {
     }
 }
 
-void match_record(ResultsFile& file) {
-    LogFile& log = file.log;
-    RecordFile& record = file.record;
-    if (record.runs.empty()) return;
+// The modes of a run's lines in order, with the lines of each.
+std::vector<ModeCount> count_modes(const std::vector<ModeLine>& lines) {
+    std::vector<ModeCount> modes;
+    for (const ModeLine& line : lines) {
+        auto known = std::find_if(modes.begin(), modes.end(), [&](const ModeCount& m) { return m.mode == line.mode; });
+        if (known == modes.end()) {
+            modes.push_back({line.mode, 1});
+        } else {
+            ++known->lines;
+        }
+    }
+    return modes;
+}
 
+// The record's tests of a matched mode object put in its run's column order; a test the record lacks is left empty.
+void align_tests(RecordMode& mode, const std::vector<std::string>& tests) {
+    std::vector<RecordTest> aligned(tests.size());
+    for (std::size_t t = 0; t < tests.size(); ++t) {
+        for (RecordTest& test : mode.tests) {
+            if (test.name == tests[t]) aligned[t] = std::move(test);
+        }
+    }
+    mode.tests = std::move(aligned);
+}
+
+// Each header with the run object of the same date, in order for runs of the same second.
+void match_headers(std::vector<Run>& runs, RecordFile& record) {
     std::map<std::string_view, std::vector<std::size_t>> by_date;  // date_stamp -> record runs, in record order
     for (std::size_t i = 0; i < record.runs.size(); ++i) by_date[record.runs[i].date_stamp].push_back(i);
     std::map<std::string_view, std::size_t> used_of_date;
     std::vector<bool> matched(record.runs.size(), false);
-    for (Run& run : log.runs) {
+    for (Run& run : runs) {
         const auto found = by_date.find(run.date_stamp);
         if (found == by_date.end()) continue;
         std::size_t& used = used_of_date[found->first];
@@ -83,35 +109,6 @@ void match_record(ResultsFile& file) {
         run.record = &record.runs[index];
         matched[index] = true;
     }
-
-    // Lines in file order; a line its own run's record lacks may belong to an earlier run still writing.
-    std::vector<std::unique_ptr<FreeModes>> free(log.runs.size());
-    std::vector<std::vector<ModeLine>> owned(log.runs.size());
-    std::vector<std::size_t> open;  // runs whose record still has free mode objects
-    for (std::size_t r = 0; r < log.runs.size(); ++r) {
-        Run& run = log.runs[r];
-        if (run.record != nullptr) free[r] = std::make_unique<FreeModes>(*run.record);
-        for (ModeLine& line : run.lines) {
-            const std::string_view text = line_text(log, line);
-            std::size_t owner = r;
-            const RecordMode* mode = free[r] ? free[r]->take(text) : nullptr;
-            for (auto other = open.rbegin(); mode == nullptr && other != open.rend(); ++other) {
-                mode = free[*other]->take(text);
-                if (mode != nullptr) owner = *other;
-            }
-            line.record_mode = mode;
-            owned[owner].push_back(line);
-        }
-        if (free[r] && free[r]->left > 0) open.push_back(r);
-        std::erase_if(open, [&](std::size_t o) { return free[o]->left == 0; });
-    }
-    for (std::size_t r = 0; r < log.runs.size(); ++r) {
-        if (log.runs[r].record == nullptr && owned[r].size() == log.runs[r].lines.size()) continue;
-        log.runs[r].lines = std::move(owned[r]);
-        count_passes(log.runs[r].lines);
-    }
-
-    // What the record holds that the log does not.
     for (std::size_t i = 0; i < record.runs.size(); ++i) {
         const RecordRun& run = record.runs[i];
         if (!matched[i]) {
@@ -119,33 +116,436 @@ void match_record(ResultsFile& file) {
                 {run.line, "not matched: run " + run.id + " (" + run.date_stamp + ") has no header in the log"});
         }
     }
-    for (std::size_t r = 0; r < log.runs.size(); ++r) {
+}
+
+// The lines of runs [first, last) with the mode objects of their records. Runs before first have none left free.
+void match_lines(std::vector<Run>& runs, std::size_t first, std::size_t last, std::vector<Note>& notes) {
+    // Lines in file order; a line its own run's record lacks may belong to an earlier run still writing.
+    const std::size_t count = last - first;
+    std::vector<std::unique_ptr<FreeModes>> free(count);
+    std::vector<std::vector<ModeLine>> owned(count);
+    std::vector<std::size_t> open;  // runs whose record still has free mode objects
+    for (std::size_t r = 0; r < count; ++r) {
+        Run& run = runs[first + r];
+        if (run.record != nullptr) free[r] = std::make_unique<FreeModes>(*run.record);
+        for (ModeLine& line : run.lines) {
+            std::size_t owner = r;
+            const RecordMode* mode = free[r] ? free[r]->take(line.text) : nullptr;
+            for (auto other = open.rbegin(); mode == nullptr && other != open.rend(); ++other) {
+                mode = free[*other]->take(line.text);
+                if (mode != nullptr) owner = *other;
+            }
+            line.record_mode = mode;
+            owned[owner].push_back(std::move(line));
+        }
+        if (free[r] && free[r]->left > 0) open.push_back(r);
+        std::erase_if(open, [&](std::size_t o) { return free[o]->left == 0; });
+    }
+    for (std::size_t r = 0; r < count; ++r) {
+        Run& run = runs[first + r];
+        const bool changed = run.record != nullptr || owned[r].size() != run.lines.size();
+        run.lines = std::move(owned[r]);
+        for (ModeLine& line : run.lines) {
+            // Mode objects belong to the file and each goes with one line at most.
+            if (line.record_mode != nullptr) align_tests(const_cast<RecordMode&>(*line.record_mode), run.tests);
+        }
+        if (changed) count_passes(run.lines);
+        run.modes = count_modes(run.lines);
+    }
+
+    // What the record holds that the log does not.
+    for (std::size_t r = 0; r < count; ++r) {
         if (!free[r]) continue;
         for (const auto& [text, modes] : free[r]->by_line) {
             const auto taken = free[r]->taken.find(text);
             const std::size_t from = taken == free[r]->taken.end() ? 0 : taken->second;
             for (std::size_t m = from; m < modes.size(); ++m) {
-                record.notes.push_back({modes[m]->line, "not matched: mode object with no line in the log"});
+                notes.push_back({modes[m]->line, "not matched: mode object with no line in the log"});
             }
         }
     }
-    std::stable_sort(record.notes.begin(), record.notes.end(),
-                     [](const Note& a, const Note& b) { return a.line < b.line; });
 }
+
+void sort_notes(std::vector<Note>& notes) {
+    std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.line < b.line; });
+}
+
+constexpr std::size_t piece_padding = 64;
+
+// The first piece of a file, for the checks on what it holds.
+std::optional<std::string> read_start(int fd, std::string& problem) {
+    std::string bytes(binary_sample, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = std::string("cannot read: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// Refuses what is not a results log: binary bytes, or a run record given in its place.
+std::string problem_with_log(const std::string& path, std::string_view start) {
+    if (looks_binary(start)) return "binary data, not a results log";
+    const std::size_t first_text = start.find_first_not_of(" \t\r\n");
+    if (path.ends_with(".jsonl") && first_text != std::string_view::npos && start[first_text] == '{') {
+        return "a run record, not a results log; give the log it belongs to";
+    }
+    return {};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
-std::unique_ptr<ResultsFile> results_from_bytes(std::string path, std::string log_bytes,
-                                                std::optional<std::string> record_bytes) {
-    auto file = std::make_unique<ResultsFile>();
+// A mode object put aside by the record's line scan, read when its run is.
+struct ResultsFile::Pending {
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+    std::size_t line = 0;
+    bool torn = false;
+};
+
+struct ResultsFile::Stream {
+    Descriptor log;
+    Descriptor record;
+    std::uint64_t log_size = 0;
+    std::vector<std::uint64_t> run_begins;      // of each run's title line; a run ends where the next begins
+    std::vector<std::size_t> group_first;       // per run: the first run of the runs read together with it
+    std::vector<std::size_t> group_last;        // per first run: one past the last
+    std::vector<std::vector<Pending>> pending;  // per record run
+    std::vector<bool> read;                     // per run
+    std::deque<std::string> bytes;              // of the runs read, which their lines point into
+    std::vector<std::size_t> group_bytes;       // per first run: its bytes in bytes, once read
+    std::vector<bool> forgotten;                // per first run: read once and let go
+    std::unique_ptr<RecordBuilder> builder;
+    std::size_t unread = 0;
+};
+
+ResultsFile::ResultsFile() = default;
+ResultsFile::~ResultsFile() = default;
+
+std::unique_ptr<ResultsFile> ResultsFile::from_bytes(std::string path, std::string log_bytes,
+                                                     std::optional<std::string> record_bytes) {
+    std::unique_ptr<ResultsFile> file(new ResultsFile);
     file->path = std::move(path);
-    file->log = read_log(std::move(log_bytes));
+    auto keep = std::make_unique<Stream>();  // only for the bytes the lines point into
+    LogScanner scanner(true);
+    scan_log_bytes(keep->bytes.emplace_back(std::move(log_bytes)), scanner);
+    file->runs_ = std::move(scanner.runs);
+    file->log_notes_ = std::move(scanner.notes);
     if (record_bytes) {
         file->record_path = file->path + ".jsonl";
-        file->record = read_record(*record_bytes);
-        match_record(*file);
+        file->record_ = read_record(*record_bytes);
+        match_headers(file->runs_, file->record_);
     }
+    match_lines(file->runs_, 0, file->runs_.size(), file->record_.notes);
+    sort_notes(file->record_.notes);
+    file->stream_ = std::move(keep);
     return file;
+}
+
+std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::string& problem, std::ostream& err) {
+    Descriptor log(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (log.get() < 0) {
+        problem = std::string("cannot read: ") + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(log.get(), &info) != 0) {
+        problem = std::string("cannot read: ") + std::strerror(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        problem = "is a directory, not a results log";
+        return nullptr;
+    }
+    std::optional<std::string> record_bytes;
+    const std::string record_path = path + ".jsonl";
+    Descriptor record;
+    const auto say_record = [&](const std::string& record_problem) {
+        err << one_line(record_path) << ": " << record_problem << "; reading the log without it\n";
+    };
+    if (exists(record_path)) {
+        record = Descriptor(::open(record_path.c_str(), O_RDONLY | O_CLOEXEC));
+        std::string record_problem;
+        struct stat record_info {};
+        if (record.get() < 0 || ::fstat(record.get(), &record_info) != 0) {
+            say_record(std::string("cannot read: ") + std::strerror(errno));
+            record = Descriptor();
+        } else if (S_ISDIR(record_info.st_mode)) {
+            say_record("is a directory, not a run record");
+            record = Descriptor();
+        } else if (!S_ISREG(record_info.st_mode)) {
+            record_bytes = read_whole_file(record_path, record_problem);
+            record = Descriptor();
+        } else if (const auto start = read_start(record.get(), record_problem); start && looks_binary(*start)) {
+            record_problem = "binary data, not a run record";
+        }
+        if (!record_problem.empty()) {
+            say_record(record_problem);
+            record = Descriptor();
+            record_bytes.reset();
+        }
+    }
+
+    // A pipe or a device is read whole: it cannot be read twice.
+    if (!S_ISREG(info.st_mode)) {
+        std::optional<std::string> bytes = read_whole_file(path, problem);
+        if (!bytes) return nullptr;
+        problem = problem_with_log(path, *bytes);
+        if (!problem.empty()) return nullptr;
+        if (record.get() >= 0) record_bytes = read_whole_file(record_path, problem);
+        problem.clear();
+        std::unique_ptr<ResultsFile> file = from_bytes(path, std::move(*bytes), std::move(record_bytes));
+        print_notes(file->path, file->log_notes_, err);
+        if (!file->record_path.empty()) print_notes(file->record_path, file->record_.notes, err);
+        file->err_ = &err;
+        file->notes_said_ = file->log_notes_.size() + file->record_.notes.size();
+        return file;
+    }
+
+    const std::optional<std::string> start = read_start(log.get(), problem);
+    if (!start) return nullptr;
+    problem = problem_with_log(path, *start);
+    if (!problem.empty()) return nullptr;
+
+    std::unique_ptr<ResultsFile> file(new ResultsFile);
+    file->path = path;
+    file->err_ = &err;
+    auto stream = std::make_unique<Stream>();
+    stream->log_size = static_cast<std::uint64_t>(info.st_size);
+    LogScanner scanner(false);
+    std::size_t number = 0;
+    if (!for_each_line(
+            log.get(), 0, stream->log_size, 0,
+            [&](std::string_view text, std::uint64_t offset, bool torn) { scanner.line(text, ++number, offset, torn); },
+            problem)) {
+        return nullptr;
+    }
+    file->runs_ = std::move(scanner.runs);
+    file->log_notes_ = std::move(scanner.notes);
+    stream->run_begins = std::move(scanner.run_begins);
+    stream->read.assign(file->runs_.size(), false);
+    stream->group_bytes.assign(file->runs_.size(), 0);
+    stream->forgotten.assign(file->runs_.size(), false);
+    stream->unread = file->runs_.size();
+
+    stream->builder = std::make_unique<RecordBuilder>(file->record_);
+    const bool has_record = record.get() >= 0 || record_bytes.has_value();
+    if (record.get() >= 0) {
+        struct stat record_info {};
+        ::fstat(record.get(), &record_info);
+        RecordLineKinds kinds;
+        std::size_t record_number = 0;
+        LineKind kind;
+        std::string record_problem;
+        const bool whole = for_each_line(
+            record.get(), 0, static_cast<std::uint64_t>(record_info.st_size), RecordLineKinds::padding(),
+            [&](std::string_view text, std::uint64_t offset, bool torn) {
+                ++record_number;
+                if (kinds.kind_of(text, kind) && kind.type == "mode") {
+                    if (const RecordRun* run = stream->builder->run_of(kind.run)) {
+                        const auto index = static_cast<std::size_t>(run - file->record_.runs.data());
+                        if (stream->pending.size() <= index) stream->pending.resize(index + 1);
+                        stream->pending[index].push_back({offset, text.size(), record_number, torn});
+                        return;
+                    }
+                }
+                stream->builder->line(text, record_number, torn);
+            },
+            record_problem);
+        if (!whole) say_record(record_problem);
+    } else if (record_bytes) {
+        file->record_ = read_record(*record_bytes);
+    }
+    stream->pending.resize(file->record_.runs.size());
+    if (has_record) {
+        file->record_path = record_path;
+        match_headers(file->runs_, file->record_);
+    }
+    sort_notes(file->record_.notes);
+
+    // Runs read together: from a run whose record has more mode objects than its block has lines (its later lines
+    // went into the blocks of runs that started while it ran) until the lines make up for them.
+    const std::size_t runs = file->runs_.size();
+    stream->group_first.resize(runs);
+    stream->group_last.resize(runs);
+    for (std::size_t r = 0; r < runs;) {
+        const std::size_t first = r;
+        long long missing = 0;
+        do {
+            const Run& run = file->runs_[r];
+            if (run.record != nullptr) {
+                const auto index = static_cast<std::size_t>(run.record - file->record_.runs.data());
+                missing += static_cast<long long>(stream->pending[index].size() + run.record->modes.size());
+            }
+            for (const ModeCount& mode : run.modes) missing -= mode.lines;
+            stream->group_first[r] = first;
+            ++r;
+        } while (r < runs && missing > 0);
+        stream->group_last[first] = r;
+    }
+    stream->log = std::move(log);
+    stream->record = std::move(record);
+    file->stream_ = std::move(stream);
+
+    print_notes(file->path, file->log_notes_, err);
+    if (!file->record_path.empty()) print_notes(file->record_path, file->record_.notes, err);
+    file->notes_said_ = file->log_notes_.size() + file->record_.notes.size();
+    return file;
+}
+
+void ResultsFile::read_group(std::size_t index) const {
+    Stream& stream = *stream_;
+    const std::size_t first = stream.group_first[index];
+    const std::size_t last = stream.group_last[first];
+    const std::uint64_t begin = stream.run_begins[first];
+    const std::uint64_t end = last < runs_.size() ? stream.run_begins[last] : stream.log_size;
+
+    // The runs' lines again, kept this time; what the scan said of them is said already.
+    std::string& bytes = stream.bytes.emplace_back(static_cast<std::size_t>(end - begin), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            ::pread(stream.log.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(begin + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (err_ != nullptr) {
+                *err_ << one_line(path) << ": cannot read again: " << (n < 0 ? std::strerror(errno) : "it shrank")
+                      << "; its runs from line " << runs_[first].line << " are short of lines\n";
+            }
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    LogScanner scanner(true);
+    scan_log_bytes(bytes, scanner, runs_[first].line, begin);
+    for (std::size_t r = first; r < last && r - first < scanner.runs.size(); ++r) {
+        runs_[r].lines = std::move(scanner.runs[r - first].lines);
+    }
+
+    // The mode objects of their records, read in pieces that span neighbouring objects.
+    const std::size_t notes_before = record_.notes.size();
+    std::string piece;
+    std::uint64_t piece_at = 0;
+    for (std::size_t r = first; r < last; ++r) {
+        if (runs_[r].record == nullptr) continue;
+        const auto record_index = static_cast<std::size_t>(runs_[r].record - record_.runs.data());
+        RecordRun& record_run = record_.runs[record_index];
+        const std::vector<Pending>& pending = stream.pending[record_index];
+        for (std::size_t m = 0; m < pending.size(); ++m) {
+            const Pending& mode = pending[m];
+            if (mode.offset < piece_at || mode.offset + mode.size > piece_at + piece.size()) {
+                // As far as the next objects lie close after this one, up to a few megabytes.
+                std::uint64_t span_end = mode.offset + mode.size;
+                for (std::size_t next = m + 1; next < pending.size(); ++next) {
+                    const std::uint64_t next_end = pending[next].offset + pending[next].size;
+                    if (pending[next].offset < span_end || pending[next].offset - span_end > (1u << 16) ||
+                        next_end - mode.offset > (std::uint64_t{8} << 20)) {
+                        break;
+                    }
+                    span_end = next_end;
+                }
+                piece.assign(static_cast<std::size_t>(span_end - mode.offset), '\0');
+                piece_at = mode.offset;
+                std::size_t have = 0;
+                while (have < piece.size()) {
+                    const ssize_t n = ::pread(stream.record.get(), piece.data() + have, piece.size() - have,
+                                              static_cast<off_t>(piece_at + have));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    have += static_cast<std::size_t>(n);
+                }
+                piece.resize(have);
+            }
+            const std::string_view text =
+                mode.offset + mode.size <= piece_at + piece.size()
+                    ? std::string_view(piece).substr(static_cast<std::size_t>(mode.offset - piece_at), mode.size)
+                    : std::string_view();
+            stream.builder->mode_line(record_run, text, mode.line, mode.torn);
+        }
+    }
+    match_lines(runs_, first, last, record_.notes);
+    for (std::size_t r = first; r < last; ++r) stream.read[r] = true;
+    stream.unread -= last - first;
+    stream.group_bytes[first] = stream.bytes.size() - 1;
+
+    // Read again after forget: its notes were said the first time.
+    if (stream.forgotten[first]) {
+        record_.notes.resize(notes_before);
+        return;
+    }
+    if (err_ != nullptr && record_.notes.size() > notes_before) {
+        std::vector<Note> fresh(record_.notes.begin() + static_cast<std::ptrdiff_t>(notes_before), record_.notes.end());
+        sort_notes(fresh);
+        for (const Note& note : fresh) {
+            if (notes_said_++ < notes_shown) {
+                *err_ << one_line(record_path) << ':' << note.line << ": " << one_line(note.message) << '\n';
+            }
+        }
+    }
+}
+
+const RunOutline& ResultsFile::outline(std::size_t index) const {
+    // Runs read together may pass lines between them, which the scan cannot know: those are read.
+    if (stream_ && !stream_->read.empty() && !stream_->read[index]) {
+        const std::size_t first = stream_->group_first[index];
+        if (stream_->group_last[first] - first > 1) read_group(index);
+    }
+    return runs_[index];
+}
+
+const Run& ResultsFile::run(std::size_t index) const {
+    if (stream_ && !stream_->read.empty() && !stream_->read[index]) read_group(index);
+    return runs_[index];
+}
+
+bool ResultsFile::is_read(std::size_t index) const { return !stream_ || stream_->read.empty() || stream_->read[index]; }
+
+void ResultsFile::forget(std::size_t index) const {
+    if (!stream_ || stream_->read.empty() || !stream_->read[index]) return;
+    Stream& stream = *stream_;
+    const std::size_t first = stream.group_first[index];
+    const std::size_t last = stream.group_last[first];
+    for (std::size_t r = first; r < last; ++r) {
+        std::vector<ModeLine>().swap(runs_[r].lines);
+        // Mode objects are read again only from a streamed record; one read whole keeps them.
+        if (runs_[r].record != nullptr && stream.record.get() >= 0) {
+            std::vector<RecordMode>().swap(
+                record_.runs[static_cast<std::size_t>(runs_[r].record - record_.runs.data())].modes);
+        }
+        stream.read[r] = false;
+    }
+    stream.unread += last - first;
+    std::string().swap(stream.bytes[stream.group_bytes[first]]);
+    stream.forgotten[first] = true;
+}
+
+void ResultsFile::read_all() const {
+    for (std::size_t i = 0; i < runs_.size(); ++i) run(i);
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, std::string& problem) {
@@ -219,34 +619,14 @@ const ResultsFile* Inputs::file(const std::string& path) {
         if (known->path == path) return known.get();
     }
     if (std::find(failed_.begin(), failed_.end(), path) != failed_.end()) return nullptr;
-
     std::string problem;
-    std::optional<std::string> bytes = read_whole_file(path, problem);
-    if (bytes && looks_binary(*bytes)) problem = "binary data, not a results log";
-    const std::size_t first_text = bytes ? bytes->find_first_not_of(" \t\r\n") : std::string::npos;
-    const bool is_record = path.ends_with(".jsonl") && first_text != std::string::npos && (*bytes)[first_text] == '{';
-    if (is_record) problem = "a run record, not a results log; give the log it belongs to";
-    if (!bytes || !problem.empty()) {
+    std::unique_ptr<ResultsFile> opened = ResultsFile::open(path, problem, err_);
+    if (!opened) {
         err_ << one_line(path) << ": " << problem << '\n';
         failed_.push_back(path);
         return nullptr;
     }
-
-    std::optional<std::string> record;
-    const std::string record_path = path + ".jsonl";
-    if (exists(record_path)) {
-        std::string record_problem;
-        record = read_whole_file(record_path, record_problem);
-        if (record && looks_binary(*record)) record_problem = "binary data, not a run record";
-        if (!record_problem.empty()) {
-            err_ << one_line(record_path) << ": " << record_problem << "; reading the log without it\n";
-            record.reset();
-        }
-    }
-    std::unique_ptr<ResultsFile> loaded = results_from_bytes(path, std::move(*bytes), std::move(record));
-    print_notes(loaded->path, loaded->log.notes, err_);
-    if (!loaded->record_path.empty()) print_notes(loaded->record_path, loaded->record.notes, err_);
-    files_.push_back(std::move(loaded));
+    files_.push_back(std::move(opened));
     return files_.back().get();
 }
 
@@ -258,7 +638,7 @@ std::optional<RunRef> Inputs::run(std::string_view argument) {
     }
     const ResultsFile* found = file(wanted.path);
     if (found == nullptr) return std::nullopt;
-    const auto count = static_cast<long long>(found->log.runs.size());
+    const auto count = static_cast<long long>(found->run_count());
     if (count == 0) {
         err_ << one_line(wanted.path) << ": holds no runs\n";
         return std::nullopt;

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
+
+#include "timed/test_names.h"
 
 namespace results {
 
@@ -51,19 +54,101 @@ std::string standard_mode_names() {
     return names;
 }
 
-std::optional<std::size_t> parse_test_name(std::string_view text) {
-    for (std::size_t i = 0; i < test_count; ++i) {
-        if (same_text_any_case(text, test_names[i].name) || same_text_any_case(text, test_names[i].column)) return i;
+std::string test_name_of_column(std::string_view column) {
+    for (const ::TestName& test : ::test_names) {
+        if (same_text_any_case(column, test.log_column) || same_text_any_case(column, test.name)) {
+            return std::string(test.name);
+        }
+    }
+    std::string name(column);
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return name;
+}
+
+std::string test_column(std::string_view name) {
+    for (const ::TestName& test : ::test_names) {
+        if (test.name == name) return std::string(test.log_column);
+    }
+    return std::string(name);
+}
+
+std::string test_label(std::string_view name) {
+    for (const ::TestName& test : ::test_names) {
+        if (test.name == name) return std::string(test.report_label);
+    }
+    return std::string(name);
+}
+
+std::size_t test_rank(std::string_view name) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(::test_count); ++i) {
+        if (::test_names[i].name == name) return i;
+    }
+    return static_cast<std::size_t>(::test_count);
+}
+
+std::vector<std::string> standard_tests() {
+    std::vector<std::string> names;
+    for (const ::TestName& test : ::test_names) names.emplace_back(test.name);
+    return names;
+}
+
+std::optional<std::string> find_test(std::string_view text, const std::vector<std::string>& tests_given) {
+    for (const ::TestName& test : ::test_names) {
+        if (same_text_any_case(text, test.name) || same_text_any_case(text, test.log_column) ||
+            same_text_any_case(text, test.report_label)) {
+            return std::string(test.name);
+        }
+    }
+    for (const std::string& name : tests_given) {
+        if (same_text_any_case(text, name)) return name;
     }
     return std::nullopt;
 }
 
 std::string known_test_names() {
     std::string names;
-    for (const TestName& test : test_names) names += (names.empty() ? "" : ", ") + std::string(test.name);
+    for (const ::TestName& test : ::test_names) names += (names.empty() ? "" : ", ") + std::string(test.name);
     std::string columns;
-    for (const TestName& test : test_names) columns += (columns.empty() ? "" : ", ") + std::string(test.column);
-    return names + " (or the log's column titles " + columns + ")";
+    for (const ::TestName& test : ::test_names) {
+        columns += (columns.empty() ? "" : ", ") + std::string(test.log_column);
+    }
+    return names + " (or the log's column titles " + columns + ", or the report's labels)";
+}
+
+std::vector<std::string> tests_of(const std::vector<RunRef>& runs) {
+    std::vector<std::string> tests;
+    for (const RunRef& run : runs) {
+        for (const std::string& name : run.outline().tests) {
+            if (std::find(tests.begin(), tests.end(), name) == tests.end()) tests.push_back(name);
+        }
+    }
+    std::stable_sort(tests.begin(), tests.end(),
+                     [](const std::string& a, const std::string& b) { return test_rank(a) < test_rank(b); });
+    return tests;
+}
+
+std::optional<std::size_t> test_index(const RunHeader& run, std::string_view name) {
+    const auto found = std::find(run.tests.begin(), run.tests.end(), name);
+    if (found == run.tests.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - run.tests.begin());
+}
+
+std::string shown_text(std::string_view text, std::size_t width) {
+    std::string out;
+    for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    if (out.size() <= width) return out;
+    std::size_t cut = width > 3 ? width - 3 : 0;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    return out.substr(0, cut) + "...";
+}
+
+std::string run_name(const RunHeader& run) {
+    if (run.record == nullptr) return {};
+    const std::optional<std::string>& label = run.record->label;
+    const std::optional<std::string>& host = run.record->host;
+    std::string name = label && !label->empty() ? "\"" + shown_text(*label) + "\"" : std::string();
+    if (host && !host->empty()) name += (name.empty() ? "" : " on ") + shown_text(*host);
+    return name;
 }
 
 std::string describe_machine(const RecordRun* record) {
@@ -102,30 +187,28 @@ std::string describe_build(const RecordRun* record) {
     return text.empty() ? "not told" : text;
 }
 
-std::vector<ModeKey> modes_of(const Run& run) {
+std::vector<ModeKey> modes_of(const RunOutline& run) {
     std::vector<ModeKey> modes;
-    for (const ModeLine& line : run.lines) {
-        if (std::find(modes.begin(), modes.end(), line.mode) == modes.end()) modes.push_back(line.mode);
-    }
+    for (const ModeCount& mode : run.modes) modes.push_back(mode.mode);
     return modes;
 }
 
-std::string describe_passes(const Run& run) {
+std::string describe_passes(const RunOutline& run) {
     int fewest = 0;
     int most = 0;
-    for (const ModeKey mode : modes_of(run)) {
-        int passes = 0;
-        for (const ModeLine& line : run.lines) passes += line.mode == mode ? 1 : 0;
-        fewest = fewest == 0 ? passes : std::min(fewest, passes);
-        most = std::max(most, passes);
+    for (const ModeCount& mode : run.modes) {
+        fewest = fewest == 0 ? mode.lines : std::min(fewest, mode.lines);
+        most = std::max(most, mode.lines);
     }
     return fewest == most ? std::to_string(most) : std::to_string(fewest) + '-' + std::to_string(most);
 }
 
-std::vector<double> pass_rates(const Run& run, ModeKey mode, std::size_t test) {
+std::vector<double> pass_rates(const Run& run, ModeKey mode, std::string_view test) {
     std::vector<double> rates;
+    const std::optional<std::size_t> index = test_index(run, test);
+    if (!index) return rates;
     for (const ModeLine& line : run.lines) {
-        if (line.mode == mode) rates.push_back(rate_of(line, test));
+        if (line.mode == mode) rates.push_back(rate_of(line, *index));
     }
     return rates;
 }
@@ -133,7 +216,7 @@ std::vector<double> pass_rates(const Run& run, ModeKey mode, std::size_t test) {
 std::vector<ModeKey> modes_of(const std::vector<RunRef>& runs) {
     std::vector<ModeKey> modes;
     for (const RunRef& run : runs) {
-        for (const ModeKey mode : modes_of(run.run())) modes.push_back(mode);
+        for (const ModeKey mode : modes_of(run.outline())) modes.push_back(mode);
     }
     std::sort(modes.begin(), modes.end());
     modes.erase(std::unique(modes.begin(), modes.end()), modes.end());
@@ -148,6 +231,39 @@ std::string align_left(std::string text, std::size_t width) {
 std::string align_right(std::string text, std::size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;
+}
+
+void print_wrapped(const std::string& first, const std::string& next, const std::string& text, std::ostream& out,
+                   std::size_t width) {
+    // The parts after each comma, and a part too long for a line of its own parted at its blanks.
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t comma = text.find(", ", at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string part = text.substr(at, comma - at) + (comma < text.size() ? "," : "");
+        if (next.size() + part.size() <= width) {
+            parts.push_back(part);
+        } else {
+            for (std::size_t word = 0; word < part.size();) {
+                const std::size_t blank = std::min(part.find(' ', word), part.size());
+                parts.push_back(part.substr(word, blank - word));
+                word = blank + 1;
+            }
+        }
+        at = comma + 2;
+    }
+    std::string line = first;
+    bool empty = true;
+    for (const std::string& part : parts) {
+        if (!empty && line.size() + 1 + part.size() > width) {
+            out << line << '\n';
+            line = next;
+            empty = true;
+        }
+        line += (empty ? "" : " ") + part;
+        empty = false;
+    }
+    out << line << '\n';
 }
 
 std::string run_letter(std::size_t i) {

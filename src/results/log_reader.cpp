@@ -1,9 +1,9 @@
-// The results log reader: one pass over the bytes, lines split by hand, numbers read with from_chars.
+// The results log reader: lines split by hand, numbers read by hand or with from_chars, runs by their title lines.
 #include "log_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <map>
 #include <system_error>
 
 namespace results {
@@ -80,8 +80,6 @@ std::optional<Title> parse_title(std::string_view line) {
     return Title{version, date, *key};
 }
 
-bool is_column_titles(std::string_view trimmed) { return trimmed.substr(0, 4) == "Wide"; }
-
 bool is_header_text(std::string_view trimmed) {
     return trimmed.substr(0, 4) == "Via " || trimmed.find("Millions of Pixels Per Second") != std::string_view::npos;
 }
@@ -110,7 +108,7 @@ std::optional<std::int64_t> parse_date_stamp(std::string_view text) {
 }
 
 // One scan of the line by pointer: the reader's hot loop, a million times for a long log.
-bool parse_mode_line(std::string_view line, ModeKey& mode, std::array<double, test_count>& rates) {
+bool parse_mode_line(std::string_view line, ModeKey& mode, std::vector<double>& rates) {
     const char* at = line.data();
     const char* const end = at + line.size();
     const auto skip_blanks = [&] {
@@ -152,92 +150,133 @@ bool parse_mode_line(std::string_view line, ModeKey& mode, std::array<double, te
         return ec == std::errc() && ptr == at;
     };
     if (!integer(mode.width) || !integer(mode.height) || !integer(mode.colours)) return false;
-    for (double& r : rates) {
+    rates.clear();
+    for (;;) {
+        skip_blanks();
+        if (at == end) return !rates.empty();
+        double r = 0;
         if (!rate(r)) return false;
+        rates.push_back(r);
     }
-    skip_blanks();
-    return at == end;
+}
+
+std::optional<std::vector<std::string>> parse_column_titles(std::string_view line) {
+    std::string_view rest = line;
+    if (next_field(rest) != "Wide" || next_field(rest) != "High" || next_field(rest) != "Col") return std::nullopt;
+    std::vector<std::string> tests;
+    for (std::string_view title = next_field(rest); !title.empty(); title = next_field(rest)) {
+        tests.push_back(test_name_of_column(title));
+    }
+    return tests;
+}
+
+void LogScanner::line(std::string_view text, std::size_t number, std::uint64_t offset, bool torn) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    Run* run = runs.empty() ? nullptr : &runs.back();
+
+    // The common case first: a mode line.
+    ModeKey mode;
+    if (parse_mode_line(text, mode, rates_)) {
+        if (run == nullptr) {
+            notes.push_back({number, "skipped: mode line before any run header"});
+            return;
+        }
+        if (rates_.size() != run->tests.size()) {
+            if (torn) {
+                notes.push_back({number, "skipped: torn last line (no line end)"});
+                return;
+            }
+            notes.push_back({number, "skipped: " + std::to_string(rates_.size()) + " rates where its header has " +
+                                         std::to_string(run->tests.size()) + " columns"});
+            return;
+        }
+        place_ = Place::lines;
+        const bool same_as_last = !run->modes.empty() && last_mode_ == mode;
+        if (same_as_last) {
+            ++run->modes.back().lines;
+        } else {
+            auto known =
+                std::find_if(run->modes.begin(), run->modes.end(), [&](const ModeCount& m) { return m.mode == mode; });
+            if (known == run->modes.end()) {
+                run->modes.push_back({mode, 1});
+            } else {
+                ++known->lines;
+            }
+        }
+        if (keep_lines_) {
+            // Passes of one mode follow each other; the map only counts a mode that comes back later.
+            ModeLine kept;
+            kept.mode = mode;
+            kept.line = number;
+            kept.text = text;
+            kept.rates = rates_;
+            if (same_as_last) {
+                kept.pass = run->lines.back().pass + 1;
+            } else {
+                if (!run->lines.empty()) passes_[run->lines.back().mode] = run->lines.back().pass;
+                kept.pass = passes_[mode] + 1;
+            }
+            run->lines.push_back(std::move(kept));
+        }
+        last_mode_ = mode;
+        return;
+    }
+    const std::string_view trimmed = trim(text);
+    if (trimmed.empty()) return;
+    if (const std::optional<Title> title = parse_title(text)) {
+        run = &runs.emplace_back();
+        run_begins.push_back(offset);
+        run->line = number;
+        run->version = title->version;
+        run->date_stamp = title->date;
+        run->date_key = title->date_key;
+        run->tests = standard_tests();
+        place_ = Place::header;
+        header_has_text_ = false;
+        passes_.clear();
+        return;
+    }
+    if (torn) {
+        notes.push_back({number, "skipped: torn last line (no line end)"});
+        return;
+    }
+    if (place_ == Place::header) {
+        if (std::optional<std::vector<std::string>> tests = parse_column_titles(trimmed)) {
+            if (!tests->empty()) run->tests = std::move(*tests);
+            place_ = Place::lines;
+            return;
+        }
+        if (is_header_text(trimmed)) {
+            header_has_text_ = true;
+            return;
+        }
+        if (!header_has_text_) {
+            run->edition = trimmed;
+            header_has_text_ = true;
+            return;
+        }
+    }
+    notes.push_back({number, "skipped: not a result line"});
+}
+
+void scan_log_bytes(std::string_view all, LogScanner& scanner, std::size_t first_number, std::uint64_t first_offset) {
+    std::size_t at = 0;
+    std::size_t number = first_number;
+    while (at < all.size()) {
+        const char* found = static_cast<const char*>(std::memchr(all.data() + at, '\n', all.size() - at));
+        const std::size_t end = found != nullptr ? static_cast<std::size_t>(found - all.data()) : all.size();
+        scanner.line(all.substr(at, end - at), number++, first_offset + at, found == nullptr);
+        at = end + 1;
+    }
 }
 
 LogFile read_log(std::string bytes) {
     LogFile log;
     log.bytes = std::move(bytes);
-    const std::string_view all(log.bytes);
-
-    // Where the reader stands: before any header, inside a header (up to its column titles), or in a run's lines.
-    enum class Place { before_runs, header, lines } place = Place::before_runs;
-    bool header_has_text = false;  // a line after the title, so the attribution line is taken
-    Run* run = nullptr;
-    std::map<ModeKey, int> passes;  // lines of each mode so far in this run
-
-    std::size_t at = 0;
-    std::size_t number = 0;
-    while (at < all.size()) {
-        ++number;
-        const char* found = static_cast<const char*>(std::memchr(all.data() + at, '\n', all.size() - at));
-        const std::size_t end = found != nullptr ? static_cast<std::size_t>(found - all.data()) : all.size();
-        const bool torn = found == nullptr;
-        std::size_t text_end = end;
-        if (text_end > at && all[text_end - 1] == '\r') --text_end;
-        const std::string_view text = all.substr(at, text_end - at);
-        const std::size_t begin = at;
-        at = end + 1;
-
-        // The common case first: a mode line.
-        ModeLine line;
-        if (parse_mode_line(text, line.mode, line.rates)) {
-            if (run == nullptr) {
-                log.notes.push_back({number, "skipped: mode line before any run header"});
-                continue;
-            }
-            place = Place::lines;
-            line.line = number;
-            line.text_begin = begin;
-            line.text_size = text.size();
-            // Passes of one mode follow each other; the map only counts a mode that comes back later.
-            if (!run->lines.empty() && run->lines.back().mode == line.mode) {
-                line.pass = run->lines.back().pass + 1;
-            } else {
-                if (!run->lines.empty()) passes[run->lines.back().mode] = run->lines.back().pass;
-                line.pass = passes[line.mode] + 1;
-            }
-            run->lines.push_back(line);
-            continue;
-        }
-        const std::string_view trimmed = trim(text);
-        if (trimmed.empty()) continue;
-        if (const std::optional<Title> title = parse_title(text)) {
-            run = &log.runs.emplace_back();
-            run->line = number;
-            run->version = title->version;
-            run->date_stamp = title->date;
-            run->date_key = title->date_key;
-            place = Place::header;
-            header_has_text = false;
-            passes.clear();
-            continue;
-        }
-        if (torn) {
-            log.notes.push_back({number, "skipped: torn last line (no line end)"});
-            continue;
-        }
-        if (place == Place::header) {
-            if (is_column_titles(trimmed)) {
-                place = Place::lines;
-                continue;
-            }
-            if (is_header_text(trimmed)) {
-                header_has_text = true;
-                continue;
-            }
-            if (!header_has_text) {
-                run->edition = trimmed;
-                header_has_text = true;
-                continue;
-            }
-        }
-        log.notes.push_back({number, "skipped: not a result line"});
-    }
+    LogScanner scanner(true);
+    scan_log_bytes(log.bytes, scanner);
+    log.runs = std::move(scanner.runs);
+    log.notes = std::move(scanner.notes);
     return log;
 }
 

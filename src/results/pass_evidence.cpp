@@ -6,11 +6,13 @@
 namespace results {
 
 std::optional<double> best_slice_rate(const RecordTest& test) {
-    if (!test.seconds || !test.batches || *test.seconds <= 0 || *test.batches <= 0) return std::nullopt;
+    if (!test.mpixels_per_second || !test.seconds || !test.batches || *test.seconds <= 0 || *test.batches <= 0) {
+        return std::nullopt;
+    }
     std::optional<double> best;
     for (const RecordSlice& slice : test.slices) {
         if (slice.seconds <= 0 || slice.batches <= 0) continue;
-        const double rate = test.mpixels_per_second *
+        const double rate = *test.mpixels_per_second *
                             (static_cast<double>(slice.batches) / static_cast<double>(*test.batches)) *
                             (*test.seconds / slice.seconds);
         if (!best || rate > *best) best = rate;
@@ -24,7 +26,7 @@ CellRates cell_rates(const Run& run, ModeKey mode, std::size_t test) {
         if (line.mode != mode) continue;
         const double rate = rate_of(line, test);
         cell.all.push_back(rate);
-        const RecordTest* recorded = line.record_mode != nullptr ? &line.record_mode->tests[test] : nullptr;
+        const RecordTest* recorded = record_test(line, test);
         if (recorded != nullptr && recorded->interfered == true) {
             ++cell.interfered;
         } else {

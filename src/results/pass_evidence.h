@@ -21,6 +21,7 @@ struct CellRates {
     std::size_t interfered = 0;        // passes the record marks interfered
     std::optional<double> best_slice;  // over every pass's slices
 };
+// test: its index in the run's tests (Run::tests).
 CellRates cell_rates(const Run& run, ModeKey mode, std::size_t test);
 
 // The rates a verdict goes by: the clean passes (an interfered pass is slow, not only noisy), or all of them when

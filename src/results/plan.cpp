@@ -39,7 +39,7 @@ Plan plan_run(const Run& run, double precision) {
     Plan plan;
     plan.precision = precision;
     for (const ModeKey mode : modes_of(run)) {
-        for (std::size_t test = 0; test < test_count; ++test) {
+        for (std::size_t test = 0; test < run.tests.size(); ++test) {
             const CellRates rates = cell_rates(run, mode, test);
             PlanCell& cell = plan.cells.emplace_back();
             cell.mode = mode;
@@ -71,8 +71,8 @@ void print_plan(const RunRef& ref, const Plan& plan, std::ostream& out) {
             out << '\n' << align_left(mode_name(cell.mode), 12) << "  passes  interfered  spread  needs P\n";
             last = cell.mode;
         }
-        out << "  " << align_left(std::string(test_names[cell.test].column), 10)
-            << align_right(std::to_string(cell.passes), 8) << align_right(std::to_string(cell.interfered), 12) << "  "
+        out << "  " << align_left(test_column(run.tests[cell.test]), 10) << align_right(std::to_string(cell.passes), 8)
+            << align_right(std::to_string(cell.interfered), 12) << "  "
             << align_right(cell.spread ? percent(std::expm1(*cell.spread)) : "-", 6) << "  "
             << (cell.needed > 0 ? align_right(std::to_string(cell.needed), 7) : "needs P 2 or more to see the spread")
             << '\n';
@@ -85,10 +85,10 @@ void print_plan(const RunRef& ref, const Plan& plan, std::ostream& out) {
     }
     out << "P " << plan.needed << " reaches " << percent(plan.precision, "%g %%")
         << " in every cell (the widest spread: " << mode_name(plan.widest->mode) << ' '
-        << test_names[plan.widest->test].column << ", " << percent(std::expm1(*plan.widest->spread)) << ")";
+        << test_column(run.tests[plan.widest->test]) << ", " << percent(std::expm1(*plan.widest->spread)) << ")";
     if (run.record != nullptr && run.record->run_seconds) {
         const double seconds = static_cast<double>(plan.needed) * static_cast<double>(modes_of(run).size()) *
-                               static_cast<double>(test_count) * *run.record->run_seconds;
+                               static_cast<double>(run.tests.size()) * *run.record->run_seconds;
         char text[64];
         std::snprintf(text, sizeof text, "; its timed loops take %.0f minutes", seconds / 60);
         out << text;

@@ -17,7 +17,7 @@ std::optional<double> parse_precision(std::string_view text);
 
 struct PlanCell {
     ModeKey mode;
-    std::size_t test = 0;
+    std::size_t test = 0;          // its index in the run's tests
     std::size_t passes = 0;        // clean passes seen
     std::size_t interfered = 0;    // passes left out
     std::optional<double> spread;  // log spread of the clean passes; nothing below two

@@ -1,8 +1,11 @@
 // The commands: CLI11 reads the command line, each command loads its inputs and prints or writes its output.
 #include "program.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,7 +54,82 @@ int write_output(const std::string& path, std::string_view bytes, std::ostream& 
 }
 
 std::string series_label(const RunRef& ref, std::size_t i) {
-    return run_letter(i) + "  " + ref.label() + "  " + ref.run().date_stamp + "  passes " + describe_passes(ref.run());
+    std::string label = run_letter(i) + "  " + ref.label() + "  " + ref.outline().date_stamp + "  passes " +
+                        describe_passes(ref.outline());
+    if (const std::string name = run_name(ref.outline()); !name.empty()) label += "  " + name;
+    return label;
+}
+
+// Each text given, parted at commas too: "--mode 640x480x16,800x600x16".
+std::vector<std::string> split_commas(const std::vector<std::string>& given) {
+    std::vector<std::string> parts;
+    for (const std::string& text : given) {
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            const std::size_t comma = std::min(text.find(',', at), text.size());
+            if (comma > at) parts.push_back(text.substr(at, comma - at));
+            at = comma + 1;
+        }
+    }
+    return parts;
+}
+
+// The --mode and --test filters of a command, read against the runs it was given: each named mode and test must
+// be a known spelling and be held by one of the runs, else it is said on err.
+struct Filters {
+    std::vector<ModeKey> modes;
+    std::vector<std::string> tests;
+};
+std::optional<Filters> read_filters(const std::vector<std::string>& mode_texts,
+                                    const std::vector<std::string>& test_texts, const std::vector<RunRef>& runs,
+                                    std::ostream& err) {
+    Filters filters;
+    const std::vector<ModeKey> modes_held = modes_of(runs);
+    const std::vector<std::string> tests_held = tests_of(runs);
+    const auto list = [](const auto& items, auto name) {
+        std::string text;
+        for (const auto& item : items) text += (text.empty() ? "" : ", ") + name(item);
+        return text.empty() ? std::string("none") : text;
+    };
+    for (const std::string& text : split_commas(mode_texts)) {
+        const std::optional<ModeKey> mode = parse_mode_name(text);
+        if (!mode) {
+            err << "unknown mode \"" << shown_text(text) << "\": write it as WIDTHxHEIGHTxCOLOURS, one of "
+                << standard_mode_names() << '\n';
+            return std::nullopt;
+        }
+        if (std::find(modes_held.begin(), modes_held.end(), *mode) == modes_held.end()) {
+            err << "--mode " << mode_name(*mode) << " matches nothing: the runs have "
+                << list(modes_held, [](ModeKey m) { return mode_name(m); }) << '\n';
+            return std::nullopt;
+        }
+        filters.modes.push_back(*mode);
+    }
+    for (const std::string& text : split_commas(test_texts)) {
+        const std::optional<std::string> test = find_test(text, tests_held);
+        if (!test) {
+            err << "unknown test \"" << shown_text(text) << "\": the tests are " << known_test_names() << '\n';
+            return std::nullopt;
+        }
+        if (std::find(tests_held.begin(), tests_held.end(), *test) == tests_held.end()) {
+            err << "--test " << shown_text(text) << " matches nothing: the runs have "
+                << list(tests_held, [](const std::string& t) { return t; }) << '\n';
+            return std::nullopt;
+        }
+        filters.tests.push_back(*test);
+    }
+    return filters;
+}
+
+// "5%", "5" or "0.05%": a share of 1 in [0, 10).
+std::optional<double> parse_change(std::string text) {
+    if (!text.empty() && text.back() == '%') text.pop_back();
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value >= 0) || value >= 1000) {
+        return std::nullopt;
+    }
+    return value / 100;
 }
 
 int list_command(Inputs& inputs, const std::vector<std::string>& logs, std::ostream& out) {
@@ -70,59 +148,106 @@ int list_command(Inputs& inputs, const std::vector<std::string>& logs, std::ostr
     return code;
 }
 
-int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::string& threshold_text,
-                    std::ostream& out, std::ostream& err) {
-    const std::optional<double> threshold = parse_precision(threshold_text);
-    if (!threshold) {
-        err << "threshold \"" << threshold_text << "\": write it as a percentage above 0 and below 100, e.g. 10%\n";
-        return exit_usage;
-    }
-    const std::optional<std::vector<RunRef>> runs = runs_of(inputs, arguments);
-    if (!runs) return exit_failure;
-    std::vector<const ResultsFile*> files;
-    for (const auto& file : inputs.files()) files.push_back(file.get());
-    print_comparison(compare_runs(*runs, files, *threshold), out);
+int show_command(Inputs& inputs, const std::string& argument, const std::vector<std::string>& modes,
+                 const std::vector<std::string>& tests, std::ostream& out, std::ostream& err) {
+    const std::optional<RunRef> run = inputs.run(argument);
+    if (!run) return exit_failure;
+    const std::optional<Filters> filters = read_filters(modes, tests, {*run}, err);
+    if (!filters) return exit_failure;
+    print_run(*run, out, filters->modes, filters->tests);
     return exit_ok;
 }
 
-int history_command(Inputs& inputs, const std::string& log, const std::string& mode_text, const std::string& test_text,
-                    const std::string& output, std::ostream& out, std::ostream& err) {
-    const std::optional<ModeKey> mode = parse_mode_name(mode_text);
-    if (!mode) {
-        err << "unknown mode \"" << mode_text << "\": write it as WIDTHxHEIGHTxCOLOURS, one of "
-            << standard_mode_names() << '\n';
+int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::vector<std::string>& modes,
+                    const std::vector<std::string>& tests, const std::string& min_change, const std::string& threshold,
+                    std::ostream& out, std::ostream& err, bool colour) {
+    CompareFilter filter;
+    if (!min_change.empty()) {
+        const std::optional<double> change = parse_change(min_change);
+        if (!change) {
+            err << "--min-change " << shown_text(min_change) << ": give a percentage, e.g. 5%\n";
+            return exit_usage;
+        }
+        filter.min_change = *change;
+    }
+    if (const std::optional<double> blind = parse_precision(threshold)) {
+        filter.threshold = *blind;
+    } else {
+        err << "--threshold " << shown_text(threshold) << ": give a percentage above 0 and below 100, e.g. 10%\n";
+        return exit_usage;
+    }
+    std::vector<std::string> named = arguments;
+    if (arguments.size() == 1) {
+        // One file: its last two runs. FILE:N alone names one run, which is not a comparison.
+        struct stat info {};
+        const bool whole_name = ::stat(arguments[0].c_str(), &info) == 0;
+        if (!whole_name && parse_run_argument(arguments[0]).path != arguments[0]) {
+            err << "compare takes two or more runs, or one FILE for its last two runs\n";
+            return exit_usage;
+        }
+        const ResultsFile* file = inputs.file(arguments[0]);
+        if (file == nullptr) return exit_failure;
+        if (file->run_count() < 2) {
+            err << shown_text(file->path, 200) << ": holds " << file->run_count()
+                << (file->run_count() == 1 ? " run" : " runs") << "; compare needs two\n";
+            return exit_failure;
+        }
+        named = {file->path + ":-2", file->path + ":-1"};
+    }
+    const std::optional<std::vector<RunRef>> runs = runs_of(inputs, named);
+    if (!runs) return exit_failure;
+    const std::optional<Filters> filters = read_filters(modes, tests, *runs, err);
+    if (!filters) return exit_failure;
+    filter.modes = filters->modes;
+    filter.tests = filters->tests;
+    std::vector<const ResultsFile*> files;
+    for (const auto& file : inputs.files()) files.push_back(file.get());
+    const Comparison comparison = compare_runs(*runs, files, filter);
+    if (comparison.tables.empty()) {
+        err << run_letter(0) << " (" << shown_text((*runs)[0].label(), 200)
+            << ") has none of the modes asked for; nothing to compare\n";
         return exit_failure;
     }
-    const std::optional<std::size_t> test = parse_test_name(test_text);
-    if (!test) {
-        err << "unknown test \"" << test_text << "\": the tests are " << known_test_names() << '\n';
-        return exit_failure;
+    print_comparison(comparison, out, colour);
+    return exit_ok;
+}
+
+int history_command(Inputs& inputs, const std::vector<std::string>& logs, const std::vector<std::string>& mode_text,
+                    const std::vector<std::string>& test_text, bool every_run, const std::string& output,
+                    std::ostream& out, std::ostream& err) {
+    std::vector<RunRef> runs;
+    for (const std::string& log : logs) {
+        const ResultsFile* file = inputs.file(log);
+        if (file == nullptr) return exit_failure;
+        for (std::size_t i = 0; i < file->run_count(); ++i) runs.push_back({file, i});
     }
-    const ResultsFile* file = inputs.file(log);
-    if (file == nullptr) return exit_failure;
-    const std::vector<HistoryPoint> points = history_of(*file, *mode, *test);
-    if (points.empty()) {
-        std::vector<RunRef> runs;
-        for (std::size_t i = 0; i < file->log.runs.size(); ++i) runs.push_back({file, i});
-        const std::vector<ModeKey> modes = modes_of(runs);
-        err << log << ": no run has mode " << mode_name(*mode) << "; its runs have ";
-        if (modes.empty()) err << "no modes";
-        for (std::size_t i = 0; i < modes.size(); ++i) err << (i == 0 ? "" : ", ") << mode_name(modes[i]);
-        err << '\n';
+    const std::optional<Filters> filters = read_filters(mode_text, test_text, runs, err);
+    if (!filters) return exit_failure;
+    if (filters->modes.size() != 1 || filters->tests.size() != 1) {
+        err << "history draws one rate: give one --mode and one --test\n";
+        return exit_usage;
+    }
+    const ModeKey mode = filters->modes[0];
+    const std::string& test = filters->tests[0];
+    const History history = history_of(runs, mode, test, every_run);
+    if (history.points.empty()) {
+        err << "no run has mode " << mode_name(mode) << " and test " << test << '\n';
         return exit_failure;
     }
     if (output.empty()) {
-        print_history(points, *mode, *test, out);
+        print_history(history, mode, test, out);
         return exit_ok;
     }
     LineChart chart;
-    chart.title = file->path + "  " + mode_name(*mode) + "  " + std::string(test_names[*test].name);
-    for (const HistoryPoint& point : points) {
-        // "run 3", then the date without its weekday.
-        const std::string& date = point.run.run().date_stamp;
-        chart.x_labels.push_back("run " + std::to_string(point.run.index + 1) + "\n" + date.substr(date.find(' ') + 1));
+    chart.title = (logs.size() == 1 ? shown_text(logs[0], 200) + "  " : std::string()) + mode_name(mode) + "  " + test;
+    for (const HistoryPoint& point : history.points) {
+        // "run 3", then the date without its weekday; a run of other settings marked.
+        const std::string& date = point.run.outline().date_stamp;
+        chart.x_labels.push_back((logs.size() == 1 ? "run " + std::to_string(point.run.index + 1) : point.run.label()) +
+                                 (point.differs ? " *" : "") + "\n" + date.substr(date.find(' ') + 1));
         chart.passes.push_back(point.passes);
         chart.medians.push_back(point.median);
+        chart.times.push_back(static_cast<double>(seconds_of_date_key(point.run.outline().date_key)));
     }
     std::string problem;
     const std::optional<std::string> image = draw_line_chart(chart, *image_format_of(output), problem);
@@ -134,10 +259,16 @@ int history_command(Inputs& inputs, const std::string& log, const std::string& m
 }
 
 int export_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::string& format,
+                   const std::vector<std::string>& modes, const std::vector<std::string>& tests, bool summary,
                    const std::string& output, std::ostream& out, std::ostream& err) {
     const std::optional<std::vector<RunRef>> runs = runs_of(inputs, arguments);
     if (!runs) return exit_failure;
-    const std::string text = format == "json" ? export_json(*runs) : export_csv(*runs);
+    const std::optional<Filters> filters = read_filters(modes, tests, *runs, err);
+    if (!filters) return exit_failure;
+    const ExportOptions options{filters->modes, filters->tests, summary};
+    const std::string text = format == "json"       ? export_json(*runs, options)
+                             : format == "markdown" ? export_markdown(*runs, options)
+                                                    : export_csv(*runs, options);
     if (output.empty()) {
         out << text;
         return exit_ok;
@@ -145,26 +276,44 @@ int export_command(Inputs& inputs, const std::vector<std::string>& arguments, co
     return write_output(output, text, err);
 }
 
-int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::string& output,
+int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::vector<std::string>& modes,
+                  const std::vector<std::string>& tests, bool relative, bool linear, const std::string& output,
                   std::ostream& err) {
     const std::optional<std::vector<RunRef>> runs = runs_of(inputs, arguments);
     if (!runs) return exit_failure;
+    const std::optional<Filters> filters = read_filters(modes, tests, *runs, err);
+    if (!filters) return exit_failure;
     BarChart chart;
-    chart.title = "PIXTIMER: M pixels per second by test and mode";
+    chart.linear = linear;
+    chart.title = relative ? "PIXTIMER: each run's rate as a share of A's, by test and mode"
+                           : "PIXTIMER: M pixels per second by test and mode";
+    if (relative) {
+        chart.axis = "ratio to A";
+        chart.reference = 1;
+    }
     for (std::size_t i = 0; i < runs->size(); ++i) chart.series.push_back(series_label((*runs)[i], i));
+    std::vector<std::string> shown_tests = filters->tests.empty() ? tests_of(*runs) : filters->tests;
     for (const ModeKey mode : modes_of(*runs)) {
+        if (!filters->modes.empty() &&
+            std::find(filters->modes.begin(), filters->modes.end(), mode) == filters->modes.end()) {
+            continue;
+        }
         BarPanel& panel = chart.panels.emplace_back();
         panel.title = std::to_string(mode.width) + " x " + std::to_string(mode.height) + " x " +
                       std::to_string(mode.colours) + " colours";
-        for (std::size_t test = 0; test < test_count; ++test) {
+        for (const std::string& test : shown_tests) {
+            panel.tests.push_back(test_label(test));
+            auto& group = panel.bars.emplace_back();
+            const std::vector<double> base = pass_rates(runs->front().run(), mode, test);
+            const double scale = relative ? median(base) : 1;
             for (const RunRef& run : *runs) {
                 const std::vector<double> rates = pass_rates(run.run(), mode, test);
-                if (rates.empty()) {
-                    panel.bars[test].emplace_back();
+                if (rates.empty() || !(scale > 0) || (relative && base.empty())) {
+                    group.emplace_back();
                     continue;
                 }
                 const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
-                panel.bars[test].push_back(Bar{median(rates), *low, *high});
+                group.push_back(Bar{median(rates) / scale, *low / scale, *high / scale});
             }
         }
     }
@@ -192,7 +341,7 @@ int plan_command(Inputs& inputs, const std::string& argument, const std::string&
 
 }  // namespace
 
-int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool colour) {
     CLI::App app{
         "Reads PIXTIMER results logs, with their run records where they exist, and lists, shows, compares,\n"
         "exports and charts the runs in them.",
@@ -210,53 +359,80 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
         },
         "FILE.svg|FILE.png");
 
+    const std::string mode_help = "Keep to these modes (640x480x16, ...; repeat or part by commas)";
+    const std::string test_help = "Keep to these tests, by name, log column or label (lineto, DrawLine, \"Draw Line\")";
+
     std::vector<std::string> logs;
-    CLI::App* list = app.add_subcommand("list", "The runs in each log: date, passes, modes, machine and build");
+    CLI::App* list = app.add_subcommand("list", "The runs in each log: date, names, passes, modes, machine and build");
     list->add_option("LOG", logs, "Results logs")->required();
 
     std::string show_run;
+    std::vector<std::string> show_modes;
+    std::vector<std::string> show_tests;
     CLI::App* show = app.add_subcommand("show", "One run's rates, a row per mode and pass");
     show->add_option("RUN", show_run, "FILE or FILE:N")->required();
+    show->add_option("--mode", show_modes, mode_help);
+    show->add_option("--test", show_tests, test_help);
 
     std::vector<std::string> compare_runs_given;
+    std::vector<std::string> compare_modes;
+    std::vector<std::string> compare_tests;
+    std::string min_change;
     CLI::App* compare = app.add_subcommand(
-        "compare", "Runs side by side: each later run as a ratio to the first, faster, slower or within noise");
-    compare->add_option("RUN", compare_runs_given, "Two or more runs, the first the base")
-        ->required()
-        ->expected(2, CLI::detail::expected_max_vector_size);
+        "compare", "Runs side by side: each later run's rates and ratios to the first, faster, slower or within noise");
+    compare->add_option("RUN", compare_runs_given, "Two or more runs, the first the base; or one FILE, its last two")
+        ->required();
+    compare->add_option("--mode", compare_modes, mode_help);
+    compare->add_option("--test", compare_tests, test_help);
+    compare->add_option("--min-change", min_change, "Hide tests whose ratio is within this share of 1, e.g. 5%");
     std::string compare_threshold = "10%";
     compare->add_option("--threshold", compare_threshold,
                         "Warn of cells whose verdict could not see a change this large (default 10%)");
 
-    std::string history_log;
-    std::string history_mode;
-    std::string history_test;
+    std::vector<std::string> history_logs;
+    std::vector<std::string> history_mode;
+    std::vector<std::string> history_test;
     std::string history_output;
-    CLI::App* history = app.add_subcommand("history", "One rate over every run of a log that has the mode");
-    history->add_option("LOG", history_log, "A results log")->required();
+    bool history_all = false;
+    CLI::App* history = app.add_subcommand(
+        "history", "One rate over the runs of the logs: of the latest run's machine and settings unless --all");
+    history->add_option("LOG", history_logs, "Results logs")->required();
     history->add_option("--mode", history_mode, "A mode, e.g. 640x480x16 or 1024x768x256")->required();
-    history
-        ->add_option("--test", history_test,
-                     "putimage, ellipse, rectfill, setpixel, lineto or getput (or the log's column title)")
-        ->required();
-    history->add_option("-o,--output", history_output, "Draw a line chart into FILE.svg or FILE.png")
+    history->add_option("--test", history_test, "A test, by name, log column or label")->required();
+    history->add_flag("--all", history_all, "Every run with the mode, those of other machines or settings marked *");
+    history->add_option("-o,--output", history_output, "Draw a line chart over dates into FILE.svg or FILE.png")
         ->check(image_file);
 
     std::vector<std::string> export_runs;
+    std::vector<std::string> export_modes;
+    std::vector<std::string> export_tests;
     std::string export_format;
     std::string export_output;
-    CLI::App* exporting = app.add_subcommand("export", "One row per run, mode, pass and test, as CSV or JSON");
+    bool export_summary = false;
+    CLI::App* exporting =
+        app.add_subcommand("export", "One row per run, mode, pass and test, as CSV, JSON or a markdown table");
     exporting->add_option("RUN", export_runs, "Runs to export")->required();
-    exporting->add_option("--format", export_format, "csv or json")
+    exporting->add_option("--format", export_format, "csv, json or markdown")
         ->required()
-        ->transform(CLI::IsMember({"csv", "json"}, CLI::ignore_case));
+        ->transform(CLI::IsMember({"csv", "json", "markdown"}, CLI::ignore_case));
+    exporting->add_option("--mode", export_modes, mode_help);
+    exporting->add_option("--test", export_tests, test_help);
+    exporting->add_flag("--summary", export_summary, "After each mode's passes, a row of their median per test");
     exporting->add_option("-o,--output", export_output, "Write to FILE instead of standard output");
 
     std::vector<std::string> chart_runs;
+    std::vector<std::string> chart_modes;
+    std::vector<std::string> chart_tests;
     std::string chart_output;
+    bool chart_relative = false;
+    bool chart_linear = false;
     CLI::App* chart = app.add_subcommand("chart", "Grouped bars of the runs' rates, a panel per mode");
     chart->add_option("RUN", chart_runs, "Runs to draw, one bar each")->required();
     chart->add_option("-o,--output", chart_output, "FILE.svg or FILE.png")->required()->check(image_file);
+    chart->add_option("--mode", chart_modes, mode_help);
+    chart->add_option("--test", chart_tests, test_help);
+    chart->add_flag("--relative", chart_relative, "Each run's rates as a share of the first run's");
+    chart->add_flag("--linear", chart_linear, "A linear scale from 0 in place of the log scale");
 
     std::string plan_run_given;
     std::string plan_precision = "2%";
@@ -287,16 +463,22 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
 
     Inputs inputs(err);
     if (*list) return list_command(inputs, logs, out);
-    if (*show) {
-        const std::optional<RunRef> run = inputs.run(show_run);
-        if (!run) return exit_failure;
-        print_run(*run, out);
-        return exit_ok;
+    if (*show) return show_command(inputs, show_run, show_modes, show_tests, out, err);
+    if (*compare) {
+        return compare_command(inputs, compare_runs_given, compare_modes, compare_tests, min_change, compare_threshold,
+                               out, err, colour);
     }
-    if (*compare) return compare_command(inputs, compare_runs_given, compare_threshold, out, err);
-    if (*history) return history_command(inputs, history_log, history_mode, history_test, history_output, out, err);
-    if (*exporting) return export_command(inputs, export_runs, export_format, export_output, out, err);
-    if (*chart) return chart_command(inputs, chart_runs, chart_output, err);
+    if (*history) {
+        return history_command(inputs, history_logs, history_mode, history_test, history_all, history_output, out, err);
+    }
+    if (*exporting) {
+        return export_command(inputs, export_runs, export_format, export_modes, export_tests, export_summary,
+                              export_output, out, err);
+    }
+    if (*chart) {
+        return chart_command(inputs, chart_runs, chart_modes, chart_tests, chart_relative, chart_linear, chart_output,
+                             err);
+    }
     if (*planning) return plan_command(inputs, plan_run_given, plan_precision, out, err);
     if (const std::optional<int> code = run_fleet_commands(fleet_commands, out, err)) return *code;
     return exit_usage;

@@ -6,6 +6,7 @@
 namespace results {
 
 // Runs one command; returns the exit code: 0 done, 1 an input that cannot be read or found, 2 bad usage.
-int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// Verdicts are coloured when colour is on (standard output a terminal, NO_COLOR unset or empty).
+int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool colour = false);
 
 }  // namespace results

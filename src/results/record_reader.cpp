@@ -1,9 +1,11 @@
 // The run record reader: each line one JSON object, read without exceptions; fields checked for their type.
 #include "record_reader.h"
 
+#include <simdjson.h>
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -44,12 +46,6 @@ std::optional<std::int64_t> integer_of(const json& object, const char* key) {
     return std::nullopt;
 }
 
-std::optional<int> small_integer_of(const json& object, const char* key) {
-    const std::optional<std::int64_t> n = integer_of(object, key);
-    if (!n || *n < 1 || *n > INT_MAX) return std::nullopt;
-    return static_cast<int>(*n);
-}
-
 const json& object_of(const json& object, const char* key) {
     static const json none;
     const json* value = member(object, key);
@@ -59,6 +55,8 @@ const json& object_of(const json& object, const char* key) {
 void read_run(const json& object, RecordRun& run) {
     run.start = text_of(object, "start");
     run.version = text_of(object, "version");
+    run.host = text_of(object, "host");
+    run.label = text_of(object, "label");
     if (const json* argv = member(object, "argv"); argv != nullptr && argv->is_array()) {
         for (const json& word : *argv) {
             if (word.is_string()) run.argv.push_back(word.get<std::string>());
@@ -88,32 +86,77 @@ void read_run(const json& object, RecordRun& run) {
     run.display = text_of(object_of(object, "display"), "backend");
 }
 
+// A mode object's fields through simdjson's DOM, which reads the long records' many mode objects several times faster
+// than a general JSON library: the fields, or the name of the first one missing or of the wrong type.
+namespace dom = simdjson::dom;
+
+std::optional<dom::element> field_of(dom::object object, const char* key) {
+    dom::element value;
+    if (object[key].get(value) != simdjson::SUCCESS) return std::nullopt;
+    return value;
+}
+
+std::optional<int> small_integer_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    std::int64_t n = 0;
+    if (!value || value->get_int64().get(n) != simdjson::SUCCESS || n < 1 || n > INT_MAX) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+std::optional<std::int64_t> integer_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    std::int64_t n = 0;
+    if (!value || value->get_int64().get(n) != simdjson::SUCCESS) return std::nullopt;
+    return n;
+}
+
+std::optional<double> number_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    double n = 0;
+    if (!value || !value->is_number() || value->get_double().get(n) != simdjson::SUCCESS) return std::nullopt;
+    return n;
+}
+
+std::optional<std::string_view> text_in(dom::object object, const char* key) {
+    const std::optional<dom::element> value = field_of(object, key);
+    std::string_view text;
+    if (!value || value->get_string().get(text) != simdjson::SUCCESS) return std::nullopt;
+    return text;
+}
+
 // A test's slices and interference; whatever is missing or of the wrong type is left out.
-void read_evidence(const json& test, RecordTest& into) {
-    if (const json* slices = member(test, "slices"); slices != nullptr && slices->is_array()) {
-        for (const json& slice : *slices) {
-            const std::optional<std::int64_t> ns = integer_of(slice, "ns");
-            const std::optional<std::int64_t> batches = integer_of(slice, "batches");
+void read_evidence(dom::object test, RecordTest& into) {
+    dom::array slices;
+    if (const std::optional<dom::element> field = field_of(test, "slices");
+        field && field->get_array().get(slices) == simdjson::SUCCESS) {
+        for (const dom::element slice_element : slices) {
+            dom::object slice;
+            if (slice_element.get_object().get(slice) != simdjson::SUCCESS) continue;
+            const std::optional<std::int64_t> ns = integer_in(slice, "ns");
+            const std::optional<std::int64_t> batches = integer_in(slice, "batches");
             if (ns && batches && *ns > 0 && *batches >= 0) {
                 into.slices.push_back({static_cast<double>(*ns) * 1e-9, *batches});
             }
         }
     }
-    const json& interference = object_of(test, "interference");
-    if (const json* interfered = member(interference, "interfered");
-        interfered != nullptr && interfered->is_boolean()) {
-        into.interfered = interfered->get<bool>();
+    dom::object interference;
+    if (const std::optional<dom::element> field = field_of(test, "interference");
+        field && field->get_object().get(interference) == simdjson::SUCCESS) {
+        bool interfered = false;
+        if (const std::optional<dom::element> flag = field_of(interference, "interfered");
+            flag && flag->get_bool().get(interfered) == simdjson::SUCCESS) {
+            into.interfered = interfered;
+        }
+        into.lost = number_in(interference, "lost");
     }
-    into.lost = number_of(interference, "lost");
 }
 
-// The mode object's fields, or the name of the first one missing or of the wrong type.
-const char* read_mode(const json& object, RecordMode& mode) {
-    const std::optional<int> width = small_integer_of(object, "width");
-    const std::optional<int> height = small_integer_of(object, "height");
-    const std::optional<int> colours = small_integer_of(object, "colours");
-    const std::optional<int> pass = small_integer_of(object, "pass");
-    std::optional<std::string> log_line = text_of(object, "log_line");
+const char* read_mode(dom::object object, RecordMode& mode) {
+    const std::optional<int> width = small_integer_in(object, "width");
+    const std::optional<int> height = small_integer_in(object, "height");
+    const std::optional<int> colours = small_integer_in(object, "colours");
+    const std::optional<int> pass = small_integer_in(object, "pass");
+    const std::optional<std::string_view> log_line = text_in(object, "log_line");
     if (!width) return "width";
     if (!height) return "height";
     if (!colours) return "colours";
@@ -121,108 +164,156 @@ const char* read_mode(const json& object, RecordMode& mode) {
     if (!log_line) return "log_line";
     mode.mode = {*width, *height, *colours};
     mode.pass = *pass;
-    mode.log_line = std::move(*log_line);
+    mode.log_line = std::string(*log_line);
 
-    const json* tests = member(object, "tests");
-    if (tests == nullptr || !tests->is_array()) return "tests";
-    bool seen[test_count] = {};
-    for (const json& test : *tests) {
-        const std::optional<std::string> name = text_of(test, "name");
-        const std::optional<double> rate = number_of(test, "mpixels_per_second");
-        if (!name || !rate) return "tests";
-        std::size_t index = 0;
-        while (index < test_count && test_names[index].name != *name) ++index;
-        if (index == test_count || seen[index]) return "tests";
-        seen[index] = true;
-        RecordTest& into = mode.tests[index];
+    dom::array tests;
+    const std::optional<dom::element> tests_field = field_of(object, "tests");
+    if (!tests_field || tests_field->get_array().get(tests) != simdjson::SUCCESS || tests.size() == 0) return "tests";
+    for (const dom::element test_element : tests) {
+        dom::object test;
+        if (test_element.get_object().get(test) != simdjson::SUCCESS) return "tests";
+        const std::optional<std::string_view> name = text_in(test, "name");
+        const std::optional<double> rate = number_in(test, "mpixels_per_second");
+        if (!name || name->empty() || !rate) return "tests";
+        RecordTest into;
+        into.name = test_name_of_column(*name);
+        for (const RecordTest& seen : mode.tests) {
+            if (seen.name == into.name) return "tests";
+        }
         into.mpixels_per_second = *rate;
-        into.seconds = number_of(test, "seconds");
-        into.batches = integer_of(test, "batches");
-        into.pixels_per_batch = number_of(test, "pixels_per_batch");
+        into.seconds = number_in(test, "seconds");
+        into.batches = integer_in(test, "batches");
+        into.pixels_per_batch = number_in(test, "pixels_per_batch");
         read_evidence(test, into);
-    }
-    for (const bool found : seen) {
-        if (!found) return "tests";
+        mode.tests.push_back(std::move(into));
     }
     return nullptr;
 }
 
 }  // namespace
 
+const RecordRun* RecordBuilder::run_of(std::string_view id) const {
+    const auto known = run_index_.find(id);
+    return known == run_index_.end() ? nullptr : &record_.runs[known->second];
+}
+
+void RecordBuilder::mode_line(RecordRun& run, std::string_view text, std::size_t number, bool torn) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    dom::element document;
+    dom::object object;
+    if (mode_parser_->parse(text.data(), text.size()).get(document) != simdjson::SUCCESS ||
+        document.get_object().get(object) != simdjson::SUCCESS) {
+        record_.notes.push_back({number, torn ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
+        return;
+    }
+    RecordMode mode;
+    mode.line = number;
+    if (const char* missing = read_mode(object, mode)) {
+        record_.notes.push_back({number, std::string("skipped: mode object with no usable ") + missing});
+        return;
+    }
+    run.modes.push_back(std::move(mode));
+}
+
+void RecordBuilder::line(std::string_view text, std::size_t number, bool torn) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return;
+
+    const json object = json::parse(text.begin(), text.end(), nullptr, false);
+    if (object.is_discarded()) {
+        record_.notes.push_back({number, torn ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
+        return;
+    }
+    const std::optional<std::string> type = text_of(object, "type");
+    const std::optional<std::string> id = text_of(object, "run");
+    if (!object.is_object()) {
+        record_.notes.push_back({number, "skipped: not a JSON object"});
+        return;
+    }
+    if (!type || !id) {
+        record_.notes.push_back({number, "skipped: an object without its type or run"});
+        return;
+    }
+    const auto known = run_index_.find(*id);
+    if (*type == "run") {
+        std::optional<std::string> date_stamp = text_of(object, "date_stamp");
+        if (known != run_index_.end()) {
+            record_.notes.push_back({number, "skipped: a second run object for run " + *id});
+        } else if (!date_stamp) {
+            record_.notes.push_back({number, "skipped: run object without its date_stamp"});
+        } else {
+            run_index_.emplace(*id, record_.runs.size());
+            RecordRun& run = record_.runs.emplace_back();
+            run.line = number;
+            run.id = *id;
+            run.date_stamp = std::move(*date_stamp);
+            read_run(object, run);
+        }
+    } else if (*type == "mode" || *type == "end") {
+        if (known == run_index_.end()) {
+            record_.notes.push_back(
+                {number, "skipped: " + *type + " object of run " + *id + ", which has no run object before it"});
+            return;
+        }
+        RecordRun& run = record_.runs[known->second];
+        if (*type == "end") {
+            std::optional<std::string> status = text_of(object, "status");
+            if (!status) {
+                record_.notes.push_back({number, "skipped: end object without its status"});
+                return;
+            }
+            run.end = RunEnd{std::move(*status), text_of(object, "reason"), integer_of(object, "exit_code")};
+            return;
+        }
+        mode_line(run, text, number, torn);
+    } else {
+        record_.notes.push_back({number, "skipped: unknown object type \"" + *type + "\""});
+    }
+}
+
+RecordBuilder::RecordBuilder(RecordFile& into) : record_(into), mode_parser_(std::make_unique<dom::parser>()) {}
+RecordBuilder::~RecordBuilder() = default;
+
 RecordFile read_record(std::string_view bytes) {
     RecordFile record;
-    std::map<std::string, std::size_t, std::less<>> run_index;  // run id -> index in record.runs
-
+    RecordBuilder builder(record);
     std::size_t at = 0;
     std::size_t number = 0;
     while (at < bytes.size()) {
         ++number;
         const char* found = static_cast<const char*>(std::memchr(bytes.data() + at, '\n', bytes.size() - at));
         const std::size_t end = found != nullptr ? static_cast<std::size_t>(found - bytes.data()) : bytes.size();
-        std::string_view text = bytes.substr(at, end - at);
+        builder.line(bytes.substr(at, end - at), number, found == nullptr);
         at = end + 1;
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        if (text.find_first_not_of(" \t") == std::string_view::npos) continue;
-
-        const json object = json::parse(text.begin(), text.end(), nullptr, false);
-        if (object.is_discarded()) {
-            record.notes.push_back(
-                {number, found == nullptr ? "skipped: torn last line (no line end)" : "skipped: not a JSON line"});
-            continue;
-        }
-        const std::optional<std::string> type = text_of(object, "type");
-        const std::optional<std::string> id = text_of(object, "run");
-        if (!object.is_object()) {
-            record.notes.push_back({number, "skipped: not a JSON object"});
-            continue;
-        }
-        if (!type || !id) {
-            record.notes.push_back({number, "skipped: an object without its type or run"});
-            continue;
-        }
-        const auto known = run_index.find(*id);
-        if (*type == "run") {
-            std::optional<std::string> date_stamp = text_of(object, "date_stamp");
-            if (known != run_index.end()) {
-                record.notes.push_back({number, "skipped: a second run object for run " + *id});
-            } else if (!date_stamp) {
-                record.notes.push_back({number, "skipped: run object without its date_stamp"});
-            } else {
-                run_index.emplace(*id, record.runs.size());
-                RecordRun& run = record.runs.emplace_back();
-                run.line = number;
-                run.id = *id;
-                run.date_stamp = std::move(*date_stamp);
-                read_run(object, run);
-            }
-        } else if (*type == "mode" || *type == "end") {
-            if (known == run_index.end()) {
-                record.notes.push_back(
-                    {number, "skipped: " + *type + " object of run " + *id + ", which has no run object before it"});
-                continue;
-            }
-            RecordRun& run = record.runs[known->second];
-            if (*type == "end") {
-                std::optional<std::string> status = text_of(object, "status");
-                if (!status) {
-                    record.notes.push_back({number, "skipped: end object without its status"});
-                    continue;
-                }
-                run.end = RunEnd{std::move(*status), text_of(object, "reason"), integer_of(object, "exit_code")};
-                continue;
-            }
-            RecordMode mode;
-            mode.line = number;
-            if (const char* missing = read_mode(object, mode)) {
-                record.notes.push_back({number, std::string("skipped: mode object with no usable ") + missing});
-                continue;
-            }
-            run.modes.push_back(std::move(mode));
-        } else {
-            record.notes.push_back({number, "skipped: unknown object type \"" + *type + "\""});
-        }
     }
     return record;
+}
+
+// simdjson's On-Demand parser reads the two fields and skips over the rest without building it.
+struct RecordLineKinds::Parser {
+    simdjson::ondemand::parser parser;
+};
+
+RecordLineKinds::RecordLineKinds() : parser_(new Parser) {}
+RecordLineKinds::~RecordLineKinds() { delete parser_; }
+
+std::size_t RecordLineKinds::padding() { return simdjson::SIMDJSON_PADDING; }
+
+bool RecordLineKinds::kind_of(std::string_view text, LineKind& kind) {
+    using namespace simdjson;
+    ondemand::document doc;
+    if (parser_->parser.iterate(padded_string_view(text.data(), text.size(), text.size() + padding())).get(doc) !=
+        SUCCESS) {
+        return false;
+    }
+    ondemand::object object;
+    if (doc.get_object().get(object) != SUCCESS) return false;
+    std::string_view type;
+    std::string_view run;
+    if (object.find_field_unordered("type").get_string().get(type) != SUCCESS) return false;
+    if (object.find_field_unordered("run").get_string().get(run) != SUCCESS) return false;
+    kind = {type, run};
+    return true;
 }
 
 }  // namespace results

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "inputs.h"
@@ -13,17 +15,28 @@ namespace results {
 // Every run of a file: number, date, passes, modes, and the machine and build where a record tells them.
 void print_list(const ResultsFile& file, std::ostream& out);
 
-// One run's rates: a row per mode and pass, and the median of each mode's passes when it has several.
-void print_run(const RunRef& run, std::ostream& out);
+// One run's rates: a block per mode with a row per pass, and the median of each mode's passes when it has several;
+// within 80 columns, the tests in bands of six when there are more. modes and tests keep to those (empty: all).
+void print_run(const RunRef& run, std::ostream& out, const std::vector<ModeKey>& modes = {},
+               const std::vector<std::string>& tests = {});
 
-// One rate over the runs of a file that have the mode.
+// One rate over runs in date order: those of the latest run's machine and settings, or with every_run all of them,
+// the others marked.
 struct HistoryPoint {
     RunRef run;
     std::vector<double> passes;
     double median = 0;
+    bool differs = false;  // other machine or settings than the latest run's
 };
-std::vector<HistoryPoint> history_of(const ResultsFile& file, ModeKey mode, std::size_t test);
-void print_history(const std::vector<HistoryPoint>& points, ModeKey mode, std::size_t test, std::ostream& out);
+struct History {
+    std::vector<HistoryPoint> points;
+    std::size_t left_out = 0;  // runs with the mode of other machines or settings, not shown
+};
+History history_of(const std::vector<RunRef>& runs, ModeKey mode, std::string_view test, bool every_run);
+void print_history(const History& history, ModeKey mode, std::string_view test, std::ostream& out);
+
+// Seconds since 1970 of a yyyymmddhhmmss date key, as if in UTC: for a date axis.
+std::int64_t seconds_of_date_key(std::int64_t key);
 
 // One block character (U+2581 to U+2588) per value, from the least to the greatest.
 std::string sparkline(const std::vector<double>& values);

@@ -104,6 +104,18 @@ std::optional<Interval> ratio_interval(const std::vector<double>& base, const st
     return Interval{low_value, *high};
 }
 
+double geometric_mean(const std::vector<double>& values) {
+    double logs = 0;
+    std::size_t count = 0;
+    for (const double v : values) {
+        if (v > 0 && std::isfinite(v)) {
+            logs += std::log(v);
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : std::exp(logs / static_cast<double>(count));
+}
+
 std::optional<double> coefficient_of_variation(const std::vector<double>& values) {
     if (values.size() < 2) return std::nullopt;
     const double n = static_cast<double>(values.size());

@@ -32,6 +32,9 @@ std::size_t interval_rank(std::size_t n, std::size_t m, double level = verdict_l
 std::optional<Interval> ratio_interval(const std::vector<double>& base, const std::vector<double>& other,
                                        double level = verdict_level);
 
+// The geometric mean of the positive finite values; 0 without any (a ratio to or of nothing is left out).
+double geometric_mean(const std::vector<double>& values);
+
 // Standard deviation over mean, of two or more values with a positive mean.
 std::optional<double> coefficient_of_variation(const std::vector<double>& values);
 

@@ -399,6 +399,8 @@ TEST_F(DriverTest, RunRecordHoldsTheRunEveryModeLineAndTheEnd) {
     EXPECT_EQ(head["display"]["backend"], "headless");
     EXPECT_GT(head["machine"]["logical_cores"].get<int>(), 0);
     EXPECT_FALSE(head["build"]["compiler"].get<std::string>().empty());
+    EXPECT_TRUE(head["host"].is_string());
+    EXPECT_TRUE(head.contains("label"));  // PIXTIMER_LABEL, or null
     // The log header's date and the record's agree.
     EXPECT_NE(read_file("VideoLOG.txt").find(head["date_stamp"].get<std::string>()), std::string::npos);
     const std::string start = head["start"];

@@ -116,7 +116,7 @@ protected:
             log += header("Mon Dec 21 02:" + std::to_string(minute++) + ":00 2026");
             log += mode_line(640, 480, 16, rates(scale));
         }
-        return results::results_from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
+        return results::ResultsFile::from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
     }
 };
 
@@ -128,14 +128,14 @@ TEST_F(CompareFiles, OnePassRunsAreJudgedByEarlierRunsOfTheSameLog) {
     ASSERT_EQ(c.tables.size(), 1u);
     for (const results::CompareRow& row : c.tables[0].rows) {
         ASSERT_EQ(row.cells.size(), 1u);
-        EXPECT_EQ(row.cells[0].verdict, Verdict::faster);
-        EXPECT_EQ(row.cells[0].method, Method::history);
-        EXPECT_EQ(row.cells[0].history_runs, 5u);
-        EXPECT_NEAR(row.cells[0].ratio, 2.0, 0.001);
+        EXPECT_EQ(row.cells[0].judgement.verdict, Verdict::faster);
+        EXPECT_EQ(row.cells[0].judgement.method, Method::history);
+        EXPECT_EQ(row.cells[0].judgement.history_runs, 5u);
+        EXPECT_NEAR(row.cells[0].judgement.ratio, 2.0, 0.001);
     }
     // Run 3 against run 1 has only runs 1 and 2 before it.
     const results::Comparison early = results::compare_runs({{file.get(), 0}, {file.get(), 2}}, files);
-    EXPECT_EQ(early.tables[0].rows[0].cells[0].verdict, Verdict::cannot_judge);
+    EXPECT_EQ(early.tables[0].rows[0].cells[0].judgement.verdict, Verdict::cannot_judge);
 }
 
 TEST_F(CompareFiles, RunsOfOtherMachinesAreNoHistory) {
@@ -151,7 +151,7 @@ TEST_F(CompareFiles, RunsOfOtherMachinesAreNoHistory) {
         record += run_object(run_id, date, i < 2 ? "Other CPU" : "Test CPU 9000", i == 2 ? 5 : 1) +
                   mode_object(run_id, 640, 480, 16, 1, rates(1 + 0.001 * i), text);
     }
-    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(log), record);
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(log), record);
     const std::vector<const results::ResultsFile*> files = {file.get()};
     const results::RunRef fourth{file.get(), 3};
     const results::RunRef fifth{file.get(), 4};
@@ -159,23 +159,23 @@ TEST_F(CompareFiles, RunsOfOtherMachinesAreNoHistory) {
     EXPECT_FALSE(results::alike(fourth, {file.get(), 0}));
     EXPECT_FALSE(results::alike(fourth, {file.get(), 2}));
     const results::Comparison c = results::compare_runs({fourth, fifth}, files);
-    EXPECT_EQ(c.tables.at(0).rows[0].cells[0].verdict, Verdict::cannot_judge);
+    EXPECT_EQ(c.tables.at(0).rows[0].cells[0].judgement.verdict, Verdict::cannot_judge);
 
     // The same log read without its record: its runs are all alike, and there is history.
-    const auto bare = results::results_from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
+    const auto bare = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
     const results::Comparison without = results::compare_runs({{bare.get(), 3}, {bare.get(), 4}}, {bare.get()});
-    EXPECT_EQ(without.tables.at(0).rows[0].cells[0].method, Method::history);
-    EXPECT_EQ(without.tables.at(0).rows[0].cells[0].history_runs, 4u);
+    EXPECT_EQ(without.tables.at(0).rows[0].cells[0].judgement.method, Method::history);
+    EXPECT_EQ(without.tables.at(0).rows[0].cells[0].judgement.history_runs, 4u);
 }
 
 TEST_F(CompareFiles, ModesMissingOnEitherSideAreSaid) {
     const std::string log = crlf(header("Mon Dec 21 02:10:00 2026") + mode_line(640, 480, 16, rates(1)) +
                                  mode_line(640, 480, 256, rates(1)) + header("Mon Dec 21 02:11:00 2026") +
                                  mode_line(640, 480, 16, rates(1)) + mode_line(800, 600, 16, rates(1)));
-    const auto file = results::results_from_bytes("VideoLOG.txt", log, std::nullopt);
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", log, std::nullopt);
     const results::Comparison c = results::compare_runs({{file.get(), 0}, {file.get(), 1}}, {file.get()});
     ASSERT_EQ(c.tables.size(), 2u);
-    EXPECT_FALSE(c.tables[1].rows[0].cells[0].has_ratio);  // 640x480x256 is not in the second run
+    EXPECT_FALSE(c.tables[1].rows[0].cells[0].judgement.has_ratio);  // 640x480x256 is not in the second run
     EXPECT_EQ(c.not_in_base, (std::vector<results::ModeKey>{{800, 600, 16}}));
     std::ostringstream out;
     results::print_comparison(c, out);

@@ -48,7 +48,7 @@ std::unique_ptr<results::ResultsFile> run_of(const std::vector<double>& scales,
         const std::string object = mode_object("r1", 640, 480, 16, static_cast<int>(p + 1), rates(scales[p]), line);
         record += p < evidence.size() ? with_evidence(object, evidence[p]) : object;
     }
-    return results::results_from_bytes("VideoLOG.txt", crlf(log), record + end_object("r1"));
+    return results::ResultsFile::from_bytes("VideoLOG.txt", crlf(log), record + end_object("r1"));
 }
 
 TEST(Evidence, RecordGivesSlicesAndInterferenceAndOldRecordsReadAsBefore) {
@@ -57,18 +57,18 @@ TEST(Evidence, RecordGivesSlicesAndInterferenceAndOldRecordsReadAsBefore) {
         "{\"stretch\":1,\"ns\":500500000,\"batches\":725,\"pixels\":1},"
         "{\"stretch\":2,\"ns\":\"soon\",\"batches\":9000},{\"stretch\":3,\"ns\":-5,\"batches\":9000}]";
     const auto file = run_of({1.0}, {{slices + "," + interference(true, 0.25), slices}});
-    const results::RecordTest& first = file->log.runs[0].lines[0].record_mode->tests[0];
+    const results::RecordTest& first = file->run(0).lines[0].record_mode->tests[0];
     ASSERT_EQ(first.slices.size(), 2u);  // the slices of the wrong type are left out
     EXPECT_EQ(first.interfered, true);
     EXPECT_EQ(first.lost, 0.25);
     // 725 of 1425 batches in half of the 1.001 seconds.
-    EXPECT_NEAR(*results::best_slice_rate(first), first.mpixels_per_second * 725 / 1425 * 2, 1e-6);
+    EXPECT_NEAR(*results::best_slice_rate(first), *first.mpixels_per_second * 725 / 1425 * 2, 1e-6);
 
-    const results::RecordTest& second = file->log.runs[0].lines[0].record_mode->tests[1];
+    const results::RecordTest& second = file->run(0).lines[0].record_mode->tests[1];
     EXPECT_FALSE(second.interfered);
     EXPECT_TRUE(results::best_slice_rate(second));
 
-    const results::RecordTest& bare = file->log.runs[0].lines[0].record_mode->tests[2];
+    const results::RecordTest& bare = file->run(0).lines[0].record_mode->tests[2];
     EXPECT_TRUE(bare.slices.empty());
     EXPECT_FALSE(bare.interfered);
     EXPECT_FALSE(bare.lost);
@@ -78,7 +78,7 @@ TEST(Evidence, RecordGivesSlicesAndInterferenceAndOldRecordsReadAsBefore) {
 TEST(Evidence, InterferedPassesAreLeftOutOfVerdicts) {
     const std::string hit = interference(true, 0.4), clear = interference(false, 0.01);
     const auto file = run_of({1.0, 0.6, 1.01, 0.99}, {{clear}, {hit}, {clear}, {clear}});
-    const results::CellRates cell = results::cell_rates(file->log.runs[0], {640, 480, 16}, 0);
+    const results::CellRates cell = results::cell_rates(file->run(0), {640, 480, 16}, 0);
     EXPECT_EQ(cell.all.size(), 4u);
     EXPECT_EQ(cell.interfered, 1u);
     EXPECT_EQ(cell.clean, (std::vector<double>{cell.all[0], cell.all[2], cell.all[3]}));
@@ -86,18 +86,18 @@ TEST(Evidence, InterferedPassesAreLeftOutOfVerdicts) {
 
     // Every pass interfered: the verdict goes by all of them rather than by none.
     const auto all_hit = run_of({1.0, 0.6}, {{hit}, {hit}});
-    const results::CellRates hit_cell = results::cell_rates(all_hit->log.runs[0], {640, 480, 16}, 0);
+    const results::CellRates hit_cell = results::cell_rates(all_hit->run(0), {640, 480, 16}, 0);
     EXPECT_TRUE(hit_cell.clean.empty());
     EXPECT_EQ(&results::verdict_rates(hit_cell), &hit_cell.all);
     // Without a record nothing is known to be interfered.
-    const auto log_only = results::results_from_bytes(
+    const auto log_only = results::ResultsFile::from_bytes(
         "VideoLOG.txt", crlf(header() + mode_line(640, 480, 16, rates(1)) + mode_line(640, 480, 16, rates(2))),
         std::nullopt);
-    EXPECT_EQ(results::cell_rates(log_only->log.runs[0], {640, 480, 16}, 3).clean.size(), 2u);
+    EXPECT_EQ(results::cell_rates(log_only->run(0), {640, 480, 16}, 3).clean.size(), 2u);
 }
 
 // Two runs of five passes, the later one's second pass interfered and slow: it is left out, said, and the verdict
-// goes by the four others; the base's best slice stands beside its median.
+// goes by the four others; the base's best slice is that of its fastest pass.
 TEST(Evidence, ComparisonLeavesInterferedPassesOutAndSaysSo) {
     const std::string clear = interference(false, 0.01), hit = interference(true, 0.45);
     const std::string slices =
@@ -118,18 +118,23 @@ TEST(Evidence, ComparisonLeavesInterferedPassesOutAndSaysSo) {
         log += line + "\n";
         record += with_evidence(mode_object("r2", 640, 480, 16, p + 1, rates(later[p]), line), p == 1 ? slow : plain);
     }
-    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(log), record);
-    const results::Comparison c = results::compare_runs({{file.get(), 0}, {file.get(), 1}}, {file.get()});
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(log), record);
+    const std::vector<results::RunRef> runs = {{file.get(), 0}, {file.get(), 1}};
+    const results::Comparison c = results::compare_runs(runs, {file.get()});
     ASSERT_EQ(c.tables.size(), 1u);
     const results::CompareRow& row = c.tables[0].rows[0];
-    EXPECT_EQ(row.cells[0].verdict, results::Verdict::within_noise);  // the interfered 0.5 would have made it slower
-    EXPECT_EQ(row.notes[0], "1 interfered left out");
-    EXPECT_NEAR(*row.base_best, 8809.387 * 1.01 * 725 / 1425 * 2, 1e-3 * 8809.387);
+    // The interfered 0.5 would have made it slower.
+    EXPECT_EQ(row.cells[0].judgement.verdict, results::Verdict::within_noise);
+    EXPECT_EQ(row.cells[0].notes.back(), "1 interfered left out");
+    EXPECT_NEAR(*results::cell_rates(file->run(0), {640, 480, 16}, 0).best_slice, 8809.387 * 1.01 * 725 / 1425 * 2,
+                1e-3 * 8809.387);
     std::ostringstream out;
     results::print_comparison(c, out);
-    EXPECT_NE(out.str().find("best slice"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("within noise  passes, sees "), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find(", 1 interfered left out\n"), std::string::npos) << out.str();
+    // The notes under the ratio, the line having no room for them.
+    EXPECT_NE(out.str().find("within noise  passes\n" + std::string(4, ' ') +
+                             "[0.99-1.01], sees 1.3%, 1 interfered left out\n"),
+              std::string::npos)
+        << out.str();
 }
 
 TEST(Evidence, PrecisionIsAPercentage) {
@@ -145,7 +150,7 @@ TEST(Evidence, PrecisionIsAPercentage) {
 // so P 6 sees 2 %.
 TEST(Evidence, PlanGivesThePassesForThePrecision) {
     const auto file = run_of({1.0, 1.02, 0.98, 1.0}, {});
-    const results::Plan plan = results::plan_run(file->log.runs[0], 0.02);
+    const results::Plan plan = results::plan_run(file->run(0), 0.02);
     ASSERT_EQ(plan.cells.size(), 6u);
     for (const results::PlanCell& cell : plan.cells) {
         EXPECT_EQ(cell.passes, 4u);
@@ -154,11 +159,11 @@ TEST(Evidence, PlanGivesThePassesForThePrecision) {
     }
     EXPECT_EQ(plan.needed, 6u);
     // Halving the precision asks four times the passes, near enough.
-    EXPECT_EQ(results::plan_run(file->log.runs[0], 0.01).needed, 22u);
+    EXPECT_EQ(results::plan_run(file->run(0), 0.01).needed, 22u);
 
     // One pass: no spread to plan by.
     const auto one = run_of({1.0}, {});
-    const results::Plan none = results::plan_run(one->log.runs[0], 0.02);
+    const results::Plan none = results::plan_run(one->run(0), 0.02);
     EXPECT_EQ(none.needed, 0u);
     std::ostringstream out;
     results::print_plan({one.get(), 0}, none, out);

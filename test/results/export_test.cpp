@@ -68,7 +68,7 @@ protected:
             crlf(header(date_1) + recorded + "\n" + header(date_2, "Version 1.1", "Ported, \"by hand\"") +
                  mode_line(640, 480, 16, rates(2)) + mode_line(640, 480, 16, rates(2.1)));
         const std::string record = run_object(id_1, date_1) + mode_object(id_1, 640, 480, 16, 1, exact, recorded);
-        file_ = results::results_from_bytes("logs/Video,LOG.txt", log, record);
+        file_ = results::ResultsFile::from_bytes("logs/Video,LOG.txt", log, record);
         runs_ = {{file_.get(), 0}, {file_.get(), 1}};
     }
     std::unique_ptr<results::ResultsFile> file_;
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(Export, CsvHasOneRowPerRunModePassAndTest) {
     const std::vector<std::vector<std::string>> rows = read_csv(results::export_csv(runs_));
-    ASSERT_EQ(rows.size(), 1u + 3 * results::test_count);
+    ASSERT_EQ(rows.size(), 1u + 3 * tests_per_line);
     std::map<std::string, std::size_t> column;
     for (std::size_t c = 0; c < rows[0].size(); ++c) column[rows[0][c]] = c;
     for (const char* name : {"file", "run", "date", "mode", "width", "height", "colours", "pass", "test",
@@ -114,7 +114,7 @@ TEST_F(Export, CsvHasOneRowPerRunModePassAndTest) {
 TEST_F(Export, JsonRowsCarryTypesAndNulls) {
     const nlohmann::json rows = nlohmann::json::parse(results::export_json(runs_));
     ASSERT_TRUE(rows.is_array());
-    ASSERT_EQ(rows.size(), 3 * results::test_count);
+    ASSERT_EQ(rows.size(), 3 * tests_per_line);
     const nlohmann::json& first = rows[0];
     EXPECT_EQ(first["run"], 1);
     EXPECT_EQ(first["width"], 640);
@@ -132,7 +132,7 @@ TEST_F(Export, JsonRowsCarryTypesAndNulls) {
 }
 
 TEST(ExportEmpty, ARunWithoutModesGivesTheHeaderOrAnEmptyArray) {
-    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(header()), std::nullopt);
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(header()), std::nullopt);
     const std::vector<results::RunRef> runs = {{file.get(), 0}};
     EXPECT_EQ(read_csv(results::export_csv(runs)).size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(results::export_json(runs)), nlohmann::json::array());
@@ -141,7 +141,7 @@ TEST(ExportEmpty, ARunWithoutModesGivesTheHeaderOrAnEmptyArray) {
 TEST(ExportEmpty, BytesThatAreNotUtf8DoNotStopTheJson) {
     const std::string log =
         header("Mon Dec 21 02:12:16 2026", "Version 1.1", "Edici\xf3n") + mode_line(640, 480, 16, rates(1));
-    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(log), std::nullopt);
     const nlohmann::json rows = nlohmann::json::parse(results::export_json({{file.get(), 0}}));
     EXPECT_EQ(rows[0]["edition"], "Edici\xef\xbf\xbdn");
 }

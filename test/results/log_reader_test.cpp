@@ -43,11 +43,11 @@ std::vector<DamageCase> damage_cases() {
          {first_line + 1},
          "skipped: not a result line"},
         {"BlankAndBlankishLinesAnywhere", crlf("\n  \n" + header() + "\t\n" + line_a + "   \n\n" + line_b), {2}, {}},
-        {"LineOfEightRates",
+        {"LineOfFiveRatesUnderSixColumns",
          crlf(header() + line_a.substr(0, line_a.size() - 10) + "\n"),
          {0},
          {first_line},
-         "skipped: not a result line"},
+         "skipped: 5 rates where its header has 6 columns"},
         {"LineOfTenRates", crlf(header() + line_a.substr(0, line_a.size() - 1) + " 1.000\n"), {0}, {first_line}},
         {"ModeLineBeforeAnyHeader",
          crlf(line_a + header() + line_b),
@@ -105,9 +105,9 @@ TEST(LogReader, ReadsTheHeaderAndRatesPushedRightByAWideRate) {
     ASSERT_EQ(run.lines.size(), 1u);
     const results::ModeLine& line = run.lines[0];
     EXPECT_EQ(line.mode, (results::ModeKey{640, 480, 16}));
-    EXPECT_EQ(line.rates, (Rates{18309.707, 3163.121, 36696.745, 581.306, 3384.016, 11554.935}));
+    EXPECT_EQ(line.rates, (std::vector<double>{18309.707, 3163.121, 36696.745, 581.306, 3384.016, 11554.935}));
     EXPECT_EQ(line.line, first_line);
-    EXPECT_EQ(results::line_text(log, line), wide.substr(0, wide.size() - 2));
+    EXPECT_EQ(line.text, wide.substr(0, wide.size() - 2));
     EXPECT_TRUE(log.notes.empty());
 }
 

@@ -14,10 +14,10 @@ namespace {
 
 using namespace results_fixture;
 
-class Program : public ScratchDir {
+class Program : public ProgramRun {
 protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        ProgramRun::SetUp();
         std::string log;
         for (int run = 0; run < 3; ++run) {
             log += header("Mon Dec 21 02:1" + std::to_string(run) + ":00 2026");
@@ -27,26 +27,7 @@ protected:
         log_ = write("VideoLOG.txt", crlf(log));
     }
 
-    // Runs the command line in dir_; out and err hold what it printed.
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "pixtimer-results");
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        std::ostringstream out_stream;
-        std::ostringstream err_stream;
-        const fs::path was = fs::current_path();
-        fs::current_path(dir_);
-        const int code =
-            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream);
-        fs::current_path(was);
-        out = out_stream.str();
-        err = err_stream.str();
-        return code;
-    }
-
     std::string log_;
-    std::string out;
-    std::string err;
 };
 
 struct BadInput {
@@ -67,6 +48,8 @@ TEST_P(BadInputs, SayWhatIsWrongAndLeaveNoFile) {
                             std::string(200, '\0'));
     write("noise.log", std::string(400, '\x01') + "some text");
     write("empty.log", "");
+    write("one.log", crlf(header() + mode_line(640, 480, 16, rates(1))));
+    write("plain.log", crlf(header()) + "  640  480  16 1.000 2.000 3.000 4.000 5.000 6.000\r\n");
     const std::vector<std::string> before = names();
     const BadInput& c = GetParam();
     EXPECT_EQ(run(c.args), c.code) << err;
@@ -102,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ModeNotInTheLog",
                  {"history", "VideoLOG.txt", "--mode", "800x600x16", "--test", "putimage", "-o", "h.svg"},
                  1,
-                 "VideoLOG.txt: no run has mode 800x600x16; its runs have 640x480x16, 640x480x256"},
+                 "--mode 800x600x16 matches nothing: the runs have 640x480x16, 640x480x256"},
         BadInput{"UnknownTest",
                  {"history", "VideoLOG.txt", "--mode", "640x480x16", "--test", "circle"},
                  1,
@@ -117,7 +100,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "taken.svg: cannot write: Is a directory"},
         BadInput{"ChartOfAnotherKind", {"chart", "VideoLOG.txt", "-o", "out.gif"}, 2, "FILE.svg or FILE.png"},
         BadInput{"UnknownFormat", {"export", "VideoLOG.txt", "--format", "xml"}, 2, "--format"},
-        BadInput{"CompareOfOneRun", {"compare", "VideoLOG.txt"}, 2, "RUN"},
+        BadInput{"CompareOfOneNamedRun",
+                 {"compare", "VideoLOG.txt:2"},
+                 2,
+                 "compare takes two or more runs, or one FILE for its last two runs"},
+        BadInput{"CompareOfAFileWithOneRun", {"compare", "one.log"}, 1, "one.log: holds 1 run; compare needs two"},
+        BadInput{"TestThatNoRunHas",
+                 {"show", "plain.log", "--test", "circle"},
+                 1,
+                 "unknown test \"circle\": the tests are putimage"},
+        BadInput{"ModeFilterOfAnotherRun",
+                 {"compare", "VideoLOG.txt", "--mode", "1024x768x256"},
+                 1,
+                 "--mode 1024x768x256 matches nothing: the runs have 640x480x16, 640x480x256"},
+        BadInput{"MinChangeThatIsNotANumber",
+                 {"compare", "VideoLOG.txt", "--min-change", "lots"},
+                 2,
+                 "--min-change lots: give a percentage, e.g. 5%"},
         BadInput{"NoCommand", {}, 2, "A subcommand is required"},
         BadInput{
             "UnknownCommand", {"plot", "VideoLOG.txt"}, 2, "unknown command \"plot\": the commands are list, show"},
@@ -153,10 +152,10 @@ TEST_F(Program, ListGoesOnPastAFileItCannotRead) {
 
 TEST_F(Program, RunsAreNamedFromEitherEnd) {
     ASSERT_EQ(run({"show", "VideoLOG.txt:-3"}), 0) << err;
-    EXPECT_EQ(out.rfind("VideoLOG.txt:1  Mon Dec 21 02:10:00 2026", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("VideoLOG.txt:1\n   Mon Dec 21 02:10:00 2026", 0), 0u) << out;
     ASSERT_EQ(run({"show", "VideoLOG.txt"}), 0) << err;
-    EXPECT_EQ(out.rfind("VideoLOG.txt:3  Mon Dec 21 02:12:00 2026", 0), 0u) << out;
-    EXPECT_NE(out.find(" 640x480x16   median"), std::string::npos) << out;
+    EXPECT_EQ(out.rfind("VideoLOG.txt:3\n   Mon Dec 21 02:12:00 2026", 0), 0u) << out;
+    EXPECT_NE(out.find("\n  median  26516.255"), std::string::npos) << out;
     // A file whose own name ends in a colon and digits.
     write("odd:2", crlf(header("Mon Dec 21 05:00:00 2026")));
     ASSERT_EQ(run({"show", "odd:2"}), 0) << err;
@@ -173,18 +172,20 @@ TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
     }
     write("four.log", crlf(log));
     ASSERT_EQ(run({"compare", "four.log:1", "four.log:2"}), 0) << err;
-    // The ratio's interval from the 16 pairs of passes, the least change it could see, and what the one-pass mode
+    // The ratio's interval from the 16 pairs of passes and the least change it could see; what the one-pass mode
     // needs.
-    EXPECT_NE(out.find("  Putimage      8941.528    1.985 [1.94-2.03]      faster        passes, sees 2.2%"),
+    const std::string under(4, ' ');
+    EXPECT_NE(out.find("  Putimage          8941.528   17750.915    1.985  faster        passes\n" + under +
+                       "[1.94-2.03], sees 2.2%\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("  Putimage     13214.081    1.667                  cannot judge  needs P 4 or more, or 2 more "
-                       "earlier runs"),
+    EXPECT_NE(out.find("  Putimage         13214.081   22023.468    1.667  cannot judge\n" + under +
+                       "needs P 4 or more, or 2 more earlier runs\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(out.find("warning:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("warning: B / A could not see"), std::string::npos) << out;
     ASSERT_EQ(run({"compare", "four.log:1", "four.log:2", "--threshold", "1%"}), 0) << err;
-    EXPECT_NE(out.find("warning: B / A could not see a change of 1.0% in 6 of 6 cells (at worst 2.2%, 640x480x16 "),
+    EXPECT_NE(out.find("warning: B / A could not see a change of 1.0% in 6 of 6 cells (at worst 2.2%,\n  640x480x16 "),
               std::string::npos)
         << out;
     EXPECT_EQ(run({"compare", "four.log:1", "four.log:2", "--threshold", "none"}), 2);
@@ -195,7 +196,7 @@ TEST_F(Program, ExportReplacesItsFileWhole) {
     ASSERT_EQ(run({"export", "VideoLOG.txt:1", "VideoLOG.txt:3", "--format", "JSON", "-o", "out.json"}), 0) << err;
     EXPECT_EQ(out, "");
     const nlohmann::json rows = nlohmann::json::parse(read_file(dir_ / "out.json"));
-    EXPECT_EQ(rows.size(), 2 * 4 * results::test_count);
+    EXPECT_EQ(rows.size(), 2 * 4 * tests_per_line);
     EXPECT_EQ(names(), (std::vector<std::string>{"VideoLOG.txt", "out.json"}));
     // Failing later leaves the earlier output as it was.
     EXPECT_EQ(run({"export", "VideoLOG.txt:7", "--format", "csv", "-o", "out.json"}), 1);
@@ -206,7 +207,7 @@ TEST_F(Program, ExportReplacesItsFileWhole) {
 
 TEST_F(Program, HistoryPrintsASparkline) {
     ASSERT_EQ(run({"history", "VideoLOG.txt", "--mode", "640X480X16", "--test", "Get/Put"}), 0) << err;
-    EXPECT_NE(out.find("VideoLOG.txt  640x480x16  getput"), std::string::npos) << out;
+    EXPECT_NE(out.find("640x480x16  Get/Put Image"), std::string::npos) << out;
     EXPECT_NE(out.find("\u2581\u2585\u2588  min 11670.484  max 34780.354"), std::string::npos) << out;
 }
 

@@ -12,30 +12,14 @@ namespace {
 
 using namespace results_fixture;
 
-const char* const date_1 = "Mon Dec 21 02:12:16 2026";
-const char* const date_2 = "Mon Dec 21 02:13:40 2026";
-const char* const id_1 = "2026-12-21T02:12:16+00:00/4242";
-const char* const id_2 = "2026-12-21T02:13:40+00:00/4343";
-
-// A log line and the record's mode object for it, the record's rates at full precision.
-struct Pass {
-    std::string line;
-    std::string object;
-};
-Pass pass_of(const char* id, int colours, int pass, double scale) {
-    const Rates exact = rates(scale * 1.0000001);
-    const std::string text = mode_text(640, 480, colours, exact);
-    return {text + "\n", mode_object(id, 640, 480, colours, pass, exact, text)};
-}
-
 TEST(Record, GivesMatchedLinesFullPrecisionAndTheMachine) {
     const Pass a = pass_of(id_1, 16, 1, 1);
     const Pass b = pass_of(id_1, 16, 2, 1.01);
     const std::string record = run_object(id_1, date_1) + a.object + b.object + end_object(id_1, "stopped");
-    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line + b.line), record);
-    EXPECT_TRUE(file->record.notes.empty());
-    ASSERT_EQ(file->log.runs.size(), 1u);
-    const results::Run& run = file->log.runs[0];
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line + b.line), record);
+    EXPECT_TRUE(file->record_notes().empty());
+    ASSERT_EQ(file->run_count(), 1u);
+    const results::Run& run = file->run(0);
     ASSERT_NE(run.record, nullptr);
     EXPECT_EQ(run.record->machine.cpu, "Test CPU 9000");
     EXPECT_EQ(run.record->machine.virtual_machine, "none");
@@ -60,21 +44,21 @@ TEST(Record, RunsOfTheSameSecondMatchInOrderAndInterleavedLinesFindTheirRun) {
     const std::string log = crlf(header(date_1) + header(date_1) + a1.line + b1.line + a2.line + b2.line);
     const std::string record = run_object(id_1, date_1, "CPU one") + run_object(id_2, date_1, "CPU two") + a1.object +
                                b1.object + a2.object + b2.object;
-    const auto file = results::results_from_bytes("VideoLOG.txt", log, record);
-    ASSERT_EQ(file->log.runs.size(), 2u);
-    const results::Run& first = file->log.runs[0];
-    const results::Run& second = file->log.runs[1];
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", log, record);
+    ASSERT_EQ(file->run_count(), 2u);
+    const results::Run& first = file->run(0);
+    const results::Run& second = file->run(1);
     ASSERT_NE(first.record, nullptr);
     ASSERT_NE(second.record, nullptr);
     EXPECT_EQ(first.record->machine.cpu, "CPU one");
     EXPECT_EQ(second.record->machine.cpu, "CPU two");
     ASSERT_EQ(first.lines.size(), 2u);
     ASSERT_EQ(second.lines.size(), 2u);
-    EXPECT_EQ(results::line_text(file->log, first.lines[1]), a2.line.substr(0, a2.line.size() - 1));
+    EXPECT_EQ(first.lines[1].text, a2.line.substr(0, a2.line.size() - 1));
     EXPECT_EQ(first.lines[1].pass, 2);
     EXPECT_EQ(second.lines[0].pass, 1);
     EXPECT_EQ(second.lines[1].pass, 2);
-    EXPECT_TRUE(file->record.notes.empty());
+    EXPECT_TRUE(file->record_notes().empty());
 }
 
 TEST(Record, DamagedRecordLinesAreReportedAndTheRestStillMatches) {
@@ -91,9 +75,9 @@ TEST(Record, DamagedRecordLinesAreReportedAndTheRestStillMatches) {
                                run_object(id_2, date_2) +                                             // 9
                                run_object(id_1, date_1) +                                             // 10
                                a.object.substr(0, 40);                                                // 11, torn
-    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line), record);
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line), record);
     std::vector<std::pair<std::size_t, std::string>> notes;
-    for (const results::Note& note : file->record.notes) notes.emplace_back(note.line, note.message);
+    for (const results::Note& note : file->record_notes()) notes.emplace_back(note.line, note.message);
     const std::vector<std::pair<std::size_t, std::string>> expected = {
         {1, "skipped: not a JSON line"},
         {2, "skipped: not a JSON object"},
@@ -106,29 +90,31 @@ TEST(Record, DamagedRecordLinesAreReportedAndTheRestStillMatches) {
         {11, "skipped: torn last line (no line end)"},
     };
     EXPECT_EQ(notes, expected);
-    ASSERT_EQ(file->log.runs.size(), 1u);
-    ASSERT_EQ(file->log.runs[0].lines.size(), 1u);
-    EXPECT_NE(file->log.runs[0].lines[0].record_mode, nullptr);
+    ASSERT_EQ(file->run_count(), 1u);
+    ASSERT_EQ(file->run(0).lines.size(), 1u);
+    EXPECT_NE(file->run(0).lines[0].record_mode, nullptr);
 }
 
 TEST(Record, ALineTheRecordDoesNotHoldKeepsTheLogsRates) {
     const Pass a = pass_of(id_1, 16, 1, 1);
     const std::string unrecorded = mode_line(640, 480, 16, rates(3));
-    const auto file = results::results_from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line + unrecorded),
-                                                  run_object(id_1, date_1) + a.object);
-    const results::Run& run = file->log.runs.at(0);
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line + unrecorded),
+                                                       run_object(id_1, date_1) + a.object);
+    const results::Run& run = file->run(0);
     ASSERT_EQ(run.lines.size(), 2u);
     EXPECT_EQ(run.lines[1].record_mode, nullptr);
     EXPECT_EQ(run.lines[1].pass, 2);
     EXPECT_DOUBLE_EQ(results::rate_of(run.lines[1], 0), rates(3)[0]);
 }
 
-TEST(Record, ModeObjectsNeedAllSixTests) {
+TEST(Record, ModeObjectsNeedTheirTestsEachOnce) {
     const std::string id = id_1;
     const std::string base = "{\"type\":\"mode\",\"run\":\"" + id +
                              "\",\"width\":640,\"height\":480,\"colours\":16,\"pass\":1,\"log_line\":\"x\",\"tests\":";
     const std::string one = "{\"name\":\"putimage\",\"mpixels_per_second\":1}";
-    const std::vector<std::string> damaged = {"[]", "[" + one + "]", "[" + one + "," + one + "]", "{}", "7"};
+    const std::string unnamed = "{\"mpixels_per_second\":1}";
+    const std::vector<std::string> damaged = {"[]", "[" + one + "," + one + "]", "[" + one + "," + unnamed + "]", "{}",
+                                              "7"};
     for (const std::string& tests : damaged) {
         const results::RecordFile record = results::read_record(run_object(id, date_1) + base + tests + "}\n");
         ASSERT_EQ(record.notes.size(), 1u) << tests;

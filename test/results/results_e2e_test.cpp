@@ -56,8 +56,10 @@ TEST_F(ResultsBinary, ListsALogWithItsRecord) {
     EXPECT_EQ(out,
               "VideoLOG.txt  (record VideoLOG.txt.jsonl): 1 run\n"
               "    1  Mon Dec 21 02:12:16 2026  passes 1   640x480x16\n"
-              "       machine: Test CPU 9000, 4 logical cores, 24 GiB, Linux 6.1.0-18-amd64 x86_64\n"
-              "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display, 1 s per test\n");
+              "       machine: Test CPU 9000, 4 logical cores, 24 GiB,\n"
+              "                Linux 6.1.0-18-amd64 x86_64\n"
+              "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display,\n"
+              "                1 s per test\n");
     EXPECT_EQ(err, "");
 }
 
@@ -71,7 +73,8 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
     EXPECT_EQ(err, "");
     EXPECT_NE(out.find("VideoLOG.txt  (record VideoLOG.txt.jsonl): 1 run\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  passes 3   640x480x16\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("headless display, 1 s per test"), std::string::npos) << out;
+    EXPECT_NE(out.find("headless display,"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 1 s per test\n"), std::string::npos) << out;
 
     ASSERT_EQ(results("export VideoLOG.txt --format json"), 0) << err;
     const nlohmann::json with_record = nlohmann::json::parse(out);

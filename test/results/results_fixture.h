@@ -10,16 +10,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "program.h"
 #include "results.h"
+#include "timed/test_names.h"
 
 namespace results_fixture {
 
 namespace fs = std::filesystem;
-using Rates = std::array<double, results::test_count>;
+inline constexpr std::size_t tests_per_line = 6;  // the benchmark's six, in every line the fixtures write
+using Rates = std::array<double, tests_per_line>;
 
 // Every "\n" as CR LF, as the benchmark writes its log.
 inline std::string crlf(std::string_view text) {
@@ -81,18 +85,33 @@ inline std::string run_object(std::string_view id, std::string_view date_stamp, 
 inline std::string mode_object(std::string_view id, int width, int height, int colours, int pass, const Rates& r,
                                std::string_view log_line) {
     std::string tests;
-    for (std::size_t t = 0; t < results::test_count; ++t) {
+    for (std::size_t t = 0; t < tests_per_line; ++t) {
         char test[256];
         std::snprintf(test, sizeof test,
                       "%s{\"name\":\"%s\",\"seconds\":1.0009999999999999,\"mpixels_per_second\":%.17g,"
                       "\"batches\":1425,\"pixels_per_batch\":6184.5}",
-                      t == 0 ? "" : ",", std::string(results::test_names[t].name).c_str(), r[t]);
+                      t == 0 ? "" : ",", test_names[t].name, r[t]);
         tests += test;
     }
     return "{\"type\":\"mode\",\"run\":\"" + std::string(id) + "\",\"mode\":18,\"width\":" + std::to_string(width) +
            ",\"height\":" + std::to_string(height) + ",\"colours\":" + std::to_string(colours) +
            ",\"bits_per_pixel\":4,\"pass\":" + std::to_string(pass) + ",\"passes\":3,\"tests\":[" + tests +
            "],\"log_line\":\"" + std::string(log_line) + "\"}\n";
+}
+
+// Two runs' dates and ids, and a log line with the record's mode object for it, the record's rates at full precision.
+inline constexpr const char* date_1 = "Mon Dec 21 02:12:16 2026";
+inline constexpr const char* date_2 = "Mon Dec 21 02:13:40 2026";
+inline constexpr const char* id_1 = "2026-12-21T02:12:16+00:00/4242";
+inline constexpr const char* id_2 = "2026-12-21T02:13:40+00:00/4343";
+struct Pass {
+    std::string line;
+    std::string object;
+};
+inline Pass pass_of(const char* id, int colours, int pass, double scale) {
+    const Rates exact = rates(scale * 1.0000001);
+    const std::string text = mode_text(640, 480, colours, exact);
+    return {text + "\n", mode_object(id, 640, 480, colours, pass, exact, text)};
 }
 
 inline std::string end_object(std::string_view id, std::string_view status = "complete") {
@@ -130,6 +149,29 @@ protected:
     }
 
     fs::path dir_;
+};
+
+// The results program in process, run in the scratch directory; out and err hold what it printed.
+class ProgramRun : public ScratchDir {
+protected:
+    int run(std::vector<std::string> args, bool colour = false) {
+        args.insert(args.begin(), "pixtimer-results");
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        std::ostringstream out_stream;
+        std::ostringstream err_stream;
+        const fs::path was = fs::current_path();
+        fs::current_path(dir_);
+        const int code =
+            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream, colour);
+        fs::current_path(was);
+        out = out_stream.str();
+        err = err_stream.str();
+        return code;
+    }
+
+    std::string out;
+    std::string err;
 };
 
 }  // namespace results_fixture

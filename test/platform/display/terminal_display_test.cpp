@@ -201,7 +201,9 @@ public:
         return out_;
     }
     // Waits until the output from `from` on has this text; its position, or npos.
-    size_t wait_for(const std::string& text, size_t from = 0, std::chrono::milliseconds limit = 5000ms) {
+    // The display's thread runs at the lowest priority: on a loaded machine
+    // a picture can take seconds.
+    size_t wait_for(const std::string& text, size_t from = 0, std::chrono::milliseconds limit = 30000ms) {
         const auto end = steady::now() + limit;
         for (;;) {
             const std::string now = out();
