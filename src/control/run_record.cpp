@@ -66,7 +66,7 @@ void RunRecord::open(const std::string& log_name) {
     std::string reason;
     if (!file_.open(name, &reason) && !said_) {
         said_ = true;
-        console_print(" Cannot write run record %s: %s\n", visible_text(name).c_str(), reason.c_str());
+        std::fprintf(stderr, "pixtimer: cannot write run record %s: %s\n", visible_text(name).c_str(), reason.c_str());
     }
 }
 
@@ -78,7 +78,8 @@ void RunRecord::write(const std::string& object) {
     const int error = errno;
     if (!said_) {
         said_ = true;
-        console_print(" Cannot write run record %s: %s\n", visible_text(file_.name()).c_str(), std::strerror(error));
+        std::fprintf(stderr, "pixtimer: cannot write run record %s: %s\n", visible_text(file_.name()).c_str(),
+                     std::strerror(error));
     }
     file_.abandon();
 }

@@ -452,12 +452,15 @@ TEST_F(DriverTest, RunRecordSaysHowARunFailed) {
     EXPECT_EQ(end["modes_done"], 1);
 }
 
-// The record is an addition: one that cannot be written is said once on the
-// console, and the run and its log go on as before.
+// The record is an addition: one that cannot be written is said once on
+// standard error, and the run, its console text and its log go on as before.
 TEST_F(DriverTest, RunRecordThatCannotBeWrittenCostsNothing) {
     std::filesystem::create_directory("VideoLOG.txt.jsonl");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(run({"S", "1", "E", "0", "C", "16", "P", "2"}), -1);
-    EXPECT_EQ(count_of(console(), " Cannot write run record VideoLOG.txt.jsonl: Is a directory\n"), 1) << console();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(errors, "pixtimer: cannot write run record VideoLOG.txt.jsonl: Is a directory\n"), 1) << errors;
+    EXPECT_EQ(console().find("run record"), std::string::npos) << console();
     EXPECT_EQ(result_lines(read_file("VideoLOG.txt")), (std::vector<std::string>{"  640  480  16", "  640  480  16"}));
 }
 
