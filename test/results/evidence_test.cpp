@@ -136,8 +136,7 @@ TEST(Evidence, ComparisonLeavesInterferedPassesOutAndSaysSo) {
               std::string::npos)
         << out.str();
     // The mode's line leaves the interfered pass out as its cells do.
-    EXPECT_NE(out.str().find("B is 1.00x A at 640x480x16 [0.99-1.01], within noise\n"), std::string::npos)
-        << out.str();
+    EXPECT_NE(out.str().find("B is 1.00x A at 640x480x16 [0.99-1.01], within noise\n"), std::string::npos) << out.str();
 }
 
 TEST(Evidence, PrecisionIsAPercentage) {

@@ -234,8 +234,11 @@ TEST_F(Program, AnUnverifiedCellIsNeverCalledFaster) {
 
     ASSERT_EQ(run({"compare", "proof.log:1", "proof.log:2"}), 0) << err;
     // Twice as fast and verified in both: faster; the ellipse, unverified in B: not faster.
-    EXPECT_NE(out.find("1.976  faster        passes +\n    [1.93-2.02], sees 2.2%\n  Ellipse "), std::string::npos) << out;
-    EXPECT_NE(out.find("1.976  cannot judge  passes !\n    [1.93-2.02], sees 2.2%\n  Rectangle Fill"), std::string::npos) << out;
+    EXPECT_NE(out.find("1.976  faster        passes +\n    [1.93-2.02], sees 2.2%\n  Ellipse "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("1.976  cannot judge  passes !\n    [1.93-2.02], sees 2.2%\n  Rectangle Fill"),
+              std::string::npos)
+        << out;
     ASSERT_EQ(run({"compare", "proof.log:1", "proof.log:3"}), 0) << err;
     EXPECT_NE(out.find("1.976  faster        passes ?\n"), std::string::npos) << out;
 
