@@ -59,7 +59,8 @@ TEST_F(ResultsBinary, ListsALogWithItsRecord) {
               "       machine: Test CPU 9000, 4 logical cores, 24 GiB,\n"
               "                Linux 6.1.0-18-amd64 x86_64\n"
               "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display,\n"
-              "                1 s per test\n");
+              "                1 s per test\n"
+              "       proof:   not checked\n");  // a record from before the pixel proof
     EXPECT_EQ(err, "");
 }
 
@@ -75,6 +76,7 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
     EXPECT_NE(out.find("  passes 3   640x480x16\n"), std::string::npos) << out;
     EXPECT_NE(out.find("headless display,"), std::string::npos) << out;
     EXPECT_NE(out.find(" 1 s per test\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("       proof:   verified throughout (18 tests)\n"), std::string::npos) << out;
 
     ASSERT_EQ(results("export VideoLOG.txt --format json"), 0) << err;
     const nlohmann::json with_record = nlohmann::json::parse(out);
@@ -109,10 +111,11 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
                     0.0005 + 1e-9);
     }
 
-    // Three passes on each side fall short of a verdict by the passes, and one run has no history.
+    // Three passes on each side fall short of a verdict by the passes, and one run has no history; with
+    // the record put away, no cell's pixel proof is known.
     ASSERT_EQ(results("compare VideoLOG.txt VideoLOG.txt:1"), 0) << err;
     size_t cells = 0;
-    for (size_t at = 0; (at = out.find("    1.000  cannot judge\n", at)) != std::string::npos; ++at) ++cells;
+    for (size_t at = 0; (at = out.find("    1.000  cannot judge  ?\n", at)) != std::string::npos; ++at) ++cells;
     EXPECT_EQ(cells, 6u) << out;
 }
 
