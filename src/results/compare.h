@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inputs.h"
+#include "proof_marks.h"
 #include "statistics.h"
 
 namespace results {
@@ -33,6 +34,9 @@ struct Cell {
     Judgement judgement;
     double median = 0;  // of the later run's passes, when it has the mode and test
     std::vector<std::string> marks;
+    // The pixel proof of both runs' cells: an unverified cell is never called
+    // faster and stays out of the means.
+    ProofMark proof = ProofMark::not_checked;
 };
 // "  0.895  within noise  passes", the verdict coloured when colour is on.
 std::string format_cell(const Cell& cell, bool colour);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "labels.h"
+#include "pass_evidence.h"
 #include "timed/test_names.h"
 
 namespace results {
@@ -396,7 +397,12 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
             const std::vector<double> base = pass_rates(reference, mode, ::test_names[test].name);
             for (const std::size_t m : fleet.columns) {
                 FleetCell& cell = row.cells.emplace_back();
-                cell.passes = pass_rates(fleet.machines[m].run->run(), mode, ::test_names[test].name);
+                const Run& run = fleet.machines[m].run->run();
+                const std::optional<std::size_t> index = test_index(run, ::test_names[test].name);
+                if (!index) continue;
+                const CellRates rates = cell_rates(run, mode, *index);
+                cell.passes = rates.all;
+                cell.interfered = rates.interfered;
                 if (cell.passes.empty()) continue;
                 cell.median = median(cell.passes);
                 if (m != fleet.reference && !base.empty()) cell.judgement = judge(base, cell.passes, {});
@@ -451,6 +457,7 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
                 } else {
                     text = ratio_cell(cell);
                 }
+                if (cell.interfered > 0) text += "  " + std::to_string(cell.interfered) + " interfered";
                 line += c + 1 < row.cells.size() ? pad_left(text, widths[c]) : text;
             }
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -464,7 +471,8 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
         << "both sides the verdict is by the " << level << " rank interval of the ratio, shown in brackets: above "
         << "1 faster,\nbelow 1 slower, holding 1 within noise; with fewer, cannot judge. absent: the machine lacks "
            "the mode.\n"
-        << "verified, interfered: these records carry no pixel proof or interference marks.\n";
+        << "N interfered: passes whose timed loop the record marks interfered (the thread had clearly less than its\n"
+        << "wall time). verified: the pixel proof's marks join here once the records carry them.\n";
     if (!fleet.problems.empty()) {
         out << '\n'
             << fleet.problems.size() << (fleet.problems.size() == 1 ? " problem" : " problems")

@@ -57,7 +57,8 @@ Gathered gather_machines(Inputs& inputs, const std::vector<std::string>& argumen
 struct FleetCell {
     std::vector<double> passes;  // empty when the machine lacks the mode
     double median = 0;
-    Judgement judgement;  // against the reference; the reference's own cell is not judged
+    std::size_t interfered = 0;  // passes the record marks interfered
+    Judgement judgement;         // against the reference; the reference's own cell is not judged
 };
 
 struct FleetRow {

@@ -27,7 +27,8 @@ th, td { border: 1px solid #bbb; padding: 0.3em 0.6em; text-align: right; vertic
 th { background: #eef; } td.test, th.test, .machines td { text-align: left; }
 caption { text-align: left; font-weight: bold; padding: 0.3em 0; }
 td.faster { background: #d7f5d7; } td.slower { background: #f8d4d4; } td.within { background: #f2f2f2; }
-td.reference { background: #e8eefc; font-weight: bold; } td.absent { color: #888; }
+td.reference { background: #e8eefc; font-weight: bold; } td.reference small { font-weight: normal; }
+td.absent { color: #888; }
 small { color: #555; display: block; } figure { margin: 1em 0; }
 svg { max-width: 100%; height: auto; border: 1px solid #ddd; }
 .problems li { color: #8a1f11; }
@@ -67,10 +68,16 @@ std::string inline_svg(std::string svg, const std::string& prefix) {
 
 std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& cell) {
     if (cell.passes.empty()) return "<td class=\"absent\">absent</td>";
-    const std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + std::to_string(cell.passes.size()) +
-                             (cell.passes.size() == 1 ? " pass" : " passes") + "</small>";
-    if (fleet.columns[column] == fleet.reference)
-        return "<td class=\"reference\">" + escaped_rate(cell.median) + "</td>";
+    std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + std::to_string(cell.passes.size()) +
+                       (cell.passes.size() == 1 ? " pass" : " passes");
+    if (cell.interfered > 0) rate += ", " + std::to_string(cell.interfered) + " interfered";
+    rate += "</small>";
+    if (fleet.columns[column] == fleet.reference) {
+        std::string passes =
+            "<small>" + std::to_string(cell.passes.size()) + (cell.passes.size() == 1 ? " pass" : " passes");
+        if (cell.interfered > 0) passes += ", " + std::to_string(cell.interfered) + " interfered";
+        return "<td class=\"reference\">" + escaped_rate(cell.median) + passes + "</small></td>";
+    }
     const Judgement& j = cell.judgement;
     if (!j.has_ratio) return "<td class=\"absent\">cannot judge" + rate + "</td>";
     const std::string verdict = verdict_name(j);
@@ -84,6 +91,22 @@ std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& c
     }
     return "<td class=\"" + css + "\">" + number("%.3f", j.ratio) + " " + html_text(verdict) + rate + interval +
            "</td>";
+}
+
+// How many of the machine's passes its record marks interfered, over every mode and test tabled.
+std::string interfered_text(const Fleet& fleet, std::size_t machine) {
+    const auto column = std::find(fleet.columns.begin(), fleet.columns.end(), machine);
+    if (column == fleet.columns.end()) return "";
+    const auto c = static_cast<std::size_t>(column - fleet.columns.begin());
+    std::size_t interfered = 0;
+    std::size_t passes = 0;
+    for (const FleetTable& table : fleet.tables) {
+        for (const FleetRow& row : table.rows) {
+            interfered += row.cells[c].interfered;
+            passes += row.cells[c].passes.size();
+        }
+    }
+    return "interfered: " + std::to_string(interfered) + " of " + std::to_string(passes) + " timed passes";
 }
 
 std::string optional_text(const std::optional<std::string>& text) { return text ? html_text(*text) : ""; }
@@ -190,8 +213,8 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         page += "<td>" + html_text(run.date_stamp) + "</td><td>" + html_text(describe_passes(run)) + "</td><td>" +
                 html_text(end) + "</td><td>" + html_text(describe_fleet_machine(machine)) + "</td><td>" +
                 (record != nullptr ? html_text(describe_build(record)) : "log only, no record") + "</td><td>" + system +
-                "</td><td>" + optional_text(machine.facts.load_before) +
-                "</td><td>verified: not recorded; interfered: not recorded</td></tr>\n";
+                "</td><td>" + optional_text(machine.facts.load_before) + "</td><td>" + interfered_text(fleet, m) +
+                "; verified: not recorded</td></tr>\n";
     }
     page += "</tbody>\n</table>\n";
 
@@ -205,8 +228,9 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
     page += "<dt>cannot judge</dt><dd>fewer passes than that on a side</dd>\n";
     page += "<dt>absent</dt><dd>the machine's run lacks the mode</dd>\n";
     page +=
-        "<dt>verified, interfered</dt><dd>the pixel proof and the interference of each run, where its record "
-        "carries them; these records do not</dd>\n</dl>\n";
+        "<dt>N interfered</dt><dd>passes whose timed loop the record marks interfered: the thread had clearly "
+        "less than its wall time</dd>\n";
+    page += "<dt>verified</dt><dd>the pixel proof of each run, once the records read here carry it</dd>\n</dl>\n";
 
     if (!fleet.problems.empty()) {
         page += "<h2>Problems</h2>\n<ul class=\"problems\">\n";

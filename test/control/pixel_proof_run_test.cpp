@@ -14,8 +14,10 @@
 #include "platform/draw/graphics.h"
 #include "report_format.h"
 #include "seams.h"
+#include "timed/planted_faults.h"
 #include "timed/proof/test_proof.h"
 #include "timed/timed_tests.h"
+#include "trace_names.h"
 
 namespace {
 
@@ -72,15 +74,9 @@ TEST_F(PixelProofRun, EveryCellOfARunIsVerifiedAndTheSeedIsRecorded) {
 
 TEST_F(PixelProofRun, AWrongDrawingFinishesTheRunThenEndsItWithItsOwnStatus) {
     // Every circle at the grid's top-left corner has one pixel one colour off.
-    seams::faults().ellipse = [](seams::RectangleCall real, int16_t c, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-        const int16_t r = real(c, x1, y1, x2, y2);
-        if (x1 == 0 && y1 == 0) {
-            const int16_t colour = set_colour(static_cast<int16_t>(get_colour() + 1));
-            setpixel(static_cast<int16_t>(x2 / 2), static_cast<int16_t>(y2 / 2));
-            set_colour(colour);
-        }
-        return r;
-    };
+    const planted_faults::Fault& fault = planted_faults::faults[0];
+    ASSERT_EQ(fault.test, test_ellipse);
+    fault.plant();
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"S", "1", "E", "0"}), exit_wrong_pixels);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -112,6 +108,32 @@ TEST_F(PixelProofRun, AWrongDrawingFinishesTheRunThenEndsItWithItsOwnStatus) {
     EXPECT_EQ(objects[3]["exit_code"], exit_wrong_pixels);
     EXPECT_EQ(objects[3]["proof"]["tests_checked"], 12);
     EXPECT_EQ(objects[3]["proof"]["tests_unverified"], 2);
+}
+
+// Each planted fault, in a whole run: its test named on standard error, its
+// cell and no other unverified in the record, the proof's exit status.
+TEST_F(PixelProofRun, EachPlantedFaultEndsTheRunWithTheProofsStatus) {
+    for (const planted_faults::Fault& fault : planted_faults::faults) {
+        SCOPED_TRACE(fault.what);
+        std::filesystem::remove("VideoLOG.txt");
+        std::filesystem::remove("VideoLOG.txt.jsonl");
+        seams::reset();
+        seams::capture_console();
+        seams::use_virtual_clock(250);
+        fault.plant();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"S", "1", "E", "0", "C", "16"}), exit_wrong_pixels);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("pixtimer: wrong pixels in the " + std::string(timed_tests[fault.test].name) + " test"),
+                  std::string::npos)
+            << said;
+        const std::vector<nlohmann::json> objects = record();
+        ASSERT_EQ(objects.size(), 3u);
+        for (const nlohmann::json& test : objects[1]["tests"])
+            EXPECT_EQ(test["proof"]["verified"], test["name"] != timed_tests[fault.test].name) << test["name"];
+        EXPECT_EQ(objects[2]["exit_code"], exit_wrong_pixels);
+        EXPECT_EQ(objects[2]["proof"]["tests_unverified"], 1);
+    }
 }
 
 TEST_F(PixelProofRun, ASeedThatIsNotANumberEndsBeforeAnything) {

@@ -180,6 +180,23 @@ TEST_F(Fleet, NamesAGatheringByItsLabelElseItsHostsFolder) {
     EXPECT_NE(out.find("alpha #2 / alpha"), std::string::npos) << out;
 }
 
+TEST_F(Fleet, PassesTheRecordMarksInterferedAreCountedInTheirCell) {
+    Gathering alpha = gathering(1, "Mon Dec 21 08:00:00 2026", "Alpha CPU");
+    // The first mode object's putimage: the first test of the record.
+    const std::string first_test = "\"pixels_per_batch\":6184.5}";
+    alpha.record.replace(alpha.record.find(first_test), first_test.size(),
+                         "\"pixels_per_batch\":6184.5,\"interference\":{\"interfered\":true,\"lost\":0.4}}");
+    put("marked/20261221T080000Z/VideoLOG.txt", alpha.log);
+    put("marked/20261221T080000Z/VideoLOG.txt.jsonl", alpha.record);
+    ASSERT_EQ(run({"fleet", "collected/beta", "marked", "--mode", "640x480x16", "--test", "putimage"}), 0) << err;
+    EXPECT_NE(out.find("0.500  slower"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 interfered\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"report", "collected/beta", "marked", "-o", "page.html"}), 0) << err;
+    const std::string page = read_file(dir_ / "page.html");
+    EXPECT_NE(page.find(" passes, 1 interfered</small>"), std::string::npos);
+    EXPECT_NE(page.find("interfered: 1 of "), std::string::npos);
+}
+
 TEST_F(Fleet, NothingToTableIsAFailure) {
     EXPECT_EQ(run({"fleet", "collected/gamma"}), 1);
     EXPECT_NE(err.find("no machine has a run to table"), std::string::npos) << err;

@@ -18,6 +18,7 @@
 #ifdef PIXTIMER_HAVE_CHAFA
 #include "platform/display/terminal_display.h"
 #endif
+#include "timed/planted_faults.h"
 #include "timed/proof/pixel_digest.h"
 #include "timed/proof/probe_plan.h"
 #include "timed_fixture.h"
@@ -186,87 +187,12 @@ TEST(PixelProof, ChecksTurnedOffLeaveTheCellsNotChecked) {
     }
 }
 
-// Planted faults: each wrapped drawing call goes wrong in one way, in the
-// tests that time it.
-struct Fault {
-    const char* what;
-    TestIndex test;
-    std::function<void(TimedCycle&)> plant;
-};
-
-// Which way a line runs, one pixel at a time.
-int16_t toward(int16_t from, int16_t to) { return static_cast<int16_t>(to > from ? to - 1 : to < from ? to + 1 : to); }
-
-const Fault faults[] = {
-    {"a filled ellipse with one pixel of a wrong colour", test_ellipse,
-     [](TimedCycle&) {
-         seams::faults().ellipse = [](seams::RectangleCall real, int16_t c, int16_t x1, int16_t y1, int16_t x2,
-                                      int16_t y2) {
-             const int16_t r = real(c, x1, y1, x2, y2);
-             if (x1 == 0 && y1 == 0) {
-                 const int16_t colour = get_colour();
-                 set_colour(static_cast<int16_t>(colour + 1));
-                 setpixel(static_cast<int16_t>(x2 / 2), static_cast<int16_t>(y2 / 2));
-                 set_colour(colour);
-             }
-             return r;
-         };
-     }},
-    {"a rectangle one row short", test_rectfill,
-     [](TimedCycle&) {
-         seams::faults().rectangle = [](seams::RectangleCall real, int16_t c, int16_t x1, int16_t y1, int16_t x2,
-                                        int16_t y2) { return real(c, x1, y1, x2, static_cast<int16_t>(y2 - 1)); };
-     }},
-    {"a putimage one pixel off its position", test_putimage,
-     [](TimedCycle& cycle) {
-         // The pattern's puts only, known by their width (the get/put strip's
-         // buffers may take the pattern's freed memory).
-         const uint8_t* pattern = cycle.pattern.get();
-         seams::faults().putimage = [width = pattern[0] | pattern[1] << 8](seams::PutimageCall real, int16_t x,
-                                                                           int16_t y, const uint8_t* image,
-                                                                           int16_t action) {
-             const bool wrong = (image[0] | image[1] << 8) == width;
-             real(static_cast<int16_t>(x + (wrong ? 1 : 0)), y, image, action);
-         };
-     }},
-    {"a line one pixel short", test_lineto,
-     [](TimedCycle&) {
-         seams::faults().lineto = [](seams::LinetoCall real, int16_t x, int16_t y) {
-             const int16_t px = gfx::state.pen_x, py = gfx::state.pen_y;
-             real(toward(px, x), toward(py, y));
-             move_pen(x, y);
-         };
-     }},
-    {"a setpixel row that misses its last pixel", test_setpixel,
-     [](TimedCycle& cycle) {
-         // The top row's last pixel keeps the colour of the fill that opens
-         // the batch, as if its setpixel had not been made: the fill's colour
-         // is taken from its rectangle call, the pixel put back at the clock
-         // reading after the burst. (The batch's very last pixel would not
-         // do: with one batch a burst, the fill is in that pixel's own colour.)
-         auto fill = std::make_shared<int>(-1);
-         const Rect panel = cycle.panels[test_setpixel];
-         seams::faults().rectangle = [fill, panel](seams::RectangleCall real, int16_t c, int16_t x1, int16_t y1,
-                                                   int16_t x2, int16_t y2) {
-             if (x1 == panel.left && y1 == panel.top && x2 == panel.right && y2 == panel.bottom) *fill = get_colour();
-             return real(c, x1, y1, x2, y2);
-         };
-         seams::on_clock_reading([fill, panel] {
-             if (*fill < 0) return;
-             const int16_t colour = set_colour(static_cast<int16_t>(*fill));
-             setpixel(static_cast<int16_t>(panel.right), static_cast<int16_t>(panel.top));
-             set_colour(colour);
-             *fill = -1;
-         });
-     }},
-};
-
 TEST(PixelProof, EachPlantedFaultMakesItsOwnCellUnverifiedAndSaysSo) {
-    for (const Fault& fault : faults) {
+    for (const planted_faults::Fault& fault : planted_faults::faults) {
         for (int16_t mode : {mode_640x480x16, mode_1024x768x256}) {
             SCOPED_TRACE(std::string(fault.what) + ", mode " + std::to_string(mode));
             testing::internal::CaptureStderr();
-            const TimedCycle cycle = run_six(mode, 3, fault.plant);
+            const TimedCycle cycle = run_six(mode, 3, [&](TimedCycle&) { fault.plant(); });
             const std::string said = testing::internal::GetCapturedStderr();
             for (int t = 0; t < test_count; ++t) {
                 SCOPED_TRACE(timed_tests[t].name);
