@@ -59,7 +59,8 @@ TEST_F(ResultsBinary, ListsALogWithItsRecord) {
               "       machine: Test CPU 9000, 4 logical cores, 24 GiB,\n"
               "                Linux 6.1.0-18-amd64 x86_64\n"
               "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display,\n"
-              "                1 s per test\n");
+              "                1 s per test\n"
+              "       proof:   not checked\n");
     EXPECT_EQ(err, "");
 }
 
@@ -112,7 +113,7 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
     // Three passes on each side fall short of a verdict by the passes, and one run has no history.
     ASSERT_EQ(results("compare VideoLOG.txt VideoLOG.txt:1"), 0) << err;
     size_t cells = 0;
-    for (size_t at = 0; (at = out.find("    1.000  cannot judge\n", at)) != std::string::npos; ++at) ++cells;
+    for (size_t at = 0; (at = out.find("    1.000  cannot judge", at)) != std::string::npos; ++at) ++cells;
     EXPECT_EQ(cells, 6u) << out;
 }
 
