@@ -133,6 +133,8 @@ void match_lines(std::vector<Run>& runs, std::size_t first, std::size_t last, st
             std::size_t owner = r;
             const RecordMode* mode = free[r] ? free[r]->take(line.text) : nullptr;
             for (auto other = open.rbegin(); mode == nullptr && other != open.rend(); ++other) {
+                // A line's rates are in its run's columns: it moves only to a run of the same tests.
+                if (runs[first + *other].tests != run.tests) continue;
                 mode = free[*other]->take(line.text);
                 if (mode != nullptr) owner = *other;
             }
@@ -170,8 +172,6 @@ void match_lines(std::vector<Run>& runs, std::size_t first, std::size_t last, st
 void sort_notes(std::vector<Note>& notes) {
     std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.line < b.line; });
 }
-
-constexpr std::size_t piece_padding = 64;
 
 // The first piece of a file, for the checks on what it holds.
 std::optional<std::string> read_start(int fd, std::string& problem) {

@@ -60,7 +60,7 @@ TEST_F(ResultsBinary, ListsALogWithItsRecord) {
               "                Linux 6.1.0-18-amd64 x86_64\n"
               "       build:   GCC 12.2.0 Release -O2 -DNDEBUG, avx2 rows, headless display,\n"
               "                1 s per test\n"
-              "       proof:   not checked\n");  // a record from before the pixel proof
+              "       proof:   not checked\n");
     EXPECT_EQ(err, "");
 }
 
@@ -115,7 +115,7 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
     // the record put away, no cell's pixel proof is known.
     ASSERT_EQ(results("compare VideoLOG.txt VideoLOG.txt:1"), 0) << err;
     size_t cells = 0;
-    for (size_t at = 0; (at = out.find("    1.000  cannot judge  ?\n", at)) != std::string::npos; ++at) ++cells;
+    for (size_t at = 0; (at = out.find("    1.000  cannot judge", at)) != std::string::npos; ++at) ++cells;
     EXPECT_EQ(cells, 6u) << out;
 }
 

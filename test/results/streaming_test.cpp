@@ -146,4 +146,19 @@ TEST(Reader, LogsOfFiveAndSevenColumnsReadByTheirTitles) {
     EXPECT_TRUE(seven_file->record_notes().empty());
 }
 
+TEST(Reader, ALineMovesOnlyToARunOfTheSameColumns) {
+    // A's record claims a six-column line that stands in B's block; A has seven columns, so the line stays B's.
+    const Pass b1 = pass_of(id_2, 16, 1, 2);
+    const std::string log =
+        crlf(header_of(" Putimage  Ellipse Rectfill SetPixel DrawLine  Get/Put   Circle") + header(date_2) + b1.line);
+    const std::string record = run_object(id_1, date_1) + run_object(id_2, date_2) + pass_of(id_1, 16, 1, 2).object;
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", log, record);
+    ASSERT_EQ(file->run_count(), 2u);
+    EXPECT_TRUE(file->run(0).lines.empty());
+    ASSERT_EQ(file->run(1).lines.size(), 1u);
+    EXPECT_EQ(file->run(1).lines[0].record_mode, nullptr);
+    ASSERT_EQ(file->record_notes().size(), 1u);
+    EXPECT_EQ(file->record_notes()[0].message, "not matched: mode object with no line in the log");
+}
+
 }  // namespace
