@@ -271,6 +271,13 @@ void* wrap_display_room_map(size_t bytes) {
     return real_display_room_map(bytes);
 }
 
+// The system sample's wait before a run: none on the virtual clock.
+void real_system_sample_pause(int ms) __asm__("__real_system_sample_pause");
+void wrap_system_sample_pause(int ms) __asm__("__wrap_system_sample_pause");
+void wrap_system_sample_pause(int ms) {
+    if (!state.virtual_clock) real_system_sample_pause(ms);
+}
+
 int16_t real_select_mode(int16_t mode) __asm__("__real_select_mode");
 int16_t wrap_select_mode(int16_t mode) __asm__("__wrap_select_mode");
 int16_t wrap_select_mode(int16_t mode) {

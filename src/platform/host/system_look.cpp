@@ -216,8 +216,7 @@ SystemSample sample_system(int sample_ms) {
     sample.cores = cores > 0 ? static_cast<int>(cores) : 0;
     if (const int cpu = sched_getcpu(); cpu >= 0) sample.cpu = cpu;
     sample.stat_before = read_small_file("/", "proc/stat").value_or("");
-    const timespec pause{sample_ms / 1000, (sample_ms % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
+    system_sample_pause(sample_ms);
     sample.stat_after = read_small_file("/", "proc/stat").value_or("");
     return sample;
 }

@@ -78,3 +78,9 @@ SystemLook look_at_system(const std::string& root, const SystemSample& sample, c
 
 // The real system: proc/stat sampled over sample_ms around the pause.
 SystemSample sample_system(int sample_ms = 100);
+
+extern "C" {
+// The wait between the sample's two readings (its own file and a C name, so
+// that tests on the virtual clock can leave it out).
+void system_sample_pause(int ms);
+}
