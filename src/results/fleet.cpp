@@ -395,6 +395,7 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
             FleetRow& row = table.rows.emplace_back();
             row.test = test;
             const std::vector<double> base = pass_rates(reference, mode, ::test_names[test].name);
+            const ProofMark base_proof = cell_mark(reference, mode, ::test_names[test].name);
             for (const std::size_t m : fleet.columns) {
                 FleetCell& cell = row.cells.emplace_back();
                 const Run& run = fleet.machines[m].run->run();
@@ -405,7 +406,11 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
                 cell.interfered = rates.interfered;
                 if (cell.passes.empty()) continue;
                 cell.median = median(cell.passes);
+                const ProofMark own = cell_mark(run, mode, ::test_names[test].name);
+                cell.proof = m == fleet.reference ? own : combined(base_proof, own);
                 if (m != fleet.reference && !base.empty()) cell.judgement = judge(base, cell.passes, {});
+                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
+                    cell.judgement.verdict = Verdict::cannot_judge;
             }
         }
     }
@@ -457,6 +462,7 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
                 } else {
                     text = ratio_cell(cell);
                 }
+                if (!cell.passes.empty()) text += std::string(" ") + proof_mark_symbol(cell.proof);
                 if (cell.interfered > 0) text += "  " + std::to_string(cell.interfered) + " interfered";
                 line += c + 1 < row.cells.size() ? pad_left(text, widths[c]) : text;
             }
@@ -472,7 +478,8 @@ void print_fleet(const Fleet& fleet, std::ostream& out) {
         << "1 faster,\nbelow 1 slower, holding 1 within noise; with fewer, cannot judge. absent: the machine lacks "
            "the mode.\n"
         << "N interfered: passes whose timed loop the record marks interfered (the thread had clearly less than its\n"
-        << "wall time). verified: the pixel proof's marks join here once the records carry them.\n";
+        << "wall time). + verified, ! unverified (never called faster), ? not checked: the pixel proof of the\n"
+        << "machine's passes, and of the reference's too beside a ratio.\n";
     if (!fleet.problems.empty()) {
         out << '\n'
             << fleet.problems.size() << (fleet.problems.size() == 1 ? " problem" : " problems")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "inputs.h"
+#include "proof_marks.h"
 #include "results.h"
 #include "statistics.h"
 
@@ -59,6 +60,9 @@ struct FleetCell {
     double median = 0;
     std::size_t interfered = 0;  // passes the record marks interfered
     Judgement judgement;         // against the reference; the reference's own cell is not judged
+    // The pixel proof: the machine's own passes for the reference, else both
+    // machines' (an unverified cell is never called faster).
+    ProofMark proof = ProofMark::not_checked;
 };
 
 struct FleetRow {

@@ -71,11 +71,12 @@ std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& c
     std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + std::to_string(cell.passes.size()) +
                        (cell.passes.size() == 1 ? " pass" : " passes");
     if (cell.interfered > 0) rate += ", " + std::to_string(cell.interfered) + " interfered";
-    rate += "</small>";
+    rate += std::string(", ") + proof_mark_text(cell.proof) + "</small>";
     if (fleet.columns[column] == fleet.reference) {
         std::string passes =
             "<small>" + std::to_string(cell.passes.size()) + (cell.passes.size() == 1 ? " pass" : " passes");
         if (cell.interfered > 0) passes += ", " + std::to_string(cell.interfered) + " interfered";
+        passes += std::string(", ") + proof_mark_text(cell.proof);
         return "<td class=\"reference\">" + escaped_rate(cell.median) + passes + "</small></td>";
     }
     const Judgement& j = cell.judgement;
@@ -209,12 +210,15 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
         }
         std::string system = optional_text(machine.facts.os);
         if (machine.facts.hostname) system += (system.empty() ? "" : ", host ") + html_text(*machine.facts.hostname);
-        // The pixel proof's and interference's marks go here once the records carry them.
         page += "<td>" + html_text(run.date_stamp) + "</td><td>" + html_text(describe_passes(run)) + "</td><td>" +
                 html_text(end) + "</td><td>" + html_text(describe_fleet_machine(machine)) + "</td><td>" +
                 (record != nullptr ? html_text(describe_build(record)) : "log only, no record") + "</td><td>" + system +
                 "</td><td>" + optional_text(machine.facts.load_before) + "</td><td>" + interfered_text(fleet, m) +
-                "; verified: not recorded</td></tr>\n";
+                "; " +
+                html_text(record != nullptr && record->end
+                              ? run_proof_text(record->end->tests_checked, record->end->tests_unverified)
+                              : run_proof_text(std::nullopt, std::nullopt)) +
+                "</td></tr>\n";
     }
     page += "</tbody>\n</table>\n";
 
@@ -230,7 +234,9 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
     page +=
         "<dt>N interfered</dt><dd>passes whose timed loop the record marks interfered: the thread had clearly "
         "less than its wall time</dd>\n";
-    page += "<dt>verified</dt><dd>the pixel proof of each run, once the records read here carry it</dd>\n</dl>\n";
+    page +=
+        "<dt>verified, unverified, not checked</dt><dd>the pixel proof of the machine's passes, and of the "
+        "reference's too beside a ratio; an unverified cell is never called faster</dd>\n</dl>\n";
 
     if (!fleet.problems.empty()) {
         page += "<h2>Problems</h2>\n<ul class=\"problems\">\n";

@@ -100,8 +100,8 @@ TEST_F(Fleet, TablesTheMachinesWithRunsAndNamesEachProblem) {
     EXPECT_NE(out.find("Desk\\x07 2 <b> / alpha"), std::string::npos) << out;
     EXPECT_EQ(out.find('\a'), std::string::npos);
     EXPECT_EQ(err.find('\a'), std::string::npos);
-    EXPECT_NE(out.find("  Putimage       9029.622    "), std::string::npos) << out;
-    EXPECT_NE(out.find("    2.000  faster       [1.942 2.059]\n  Ellipse"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Putimage       9029.622 ?    "), std::string::npos) << out;
+    EXPECT_NE(out.find("    2.000  faster       [1.942 2.059] ?\n  Ellipse"), std::string::npos) << out;
     // beta's description comes from its facts, having no record.
     EXPECT_NE(out.find("Facts CPU, 8 logical cores, 15.6 GiB, Linux 6.1.0 x86_64, virtual machine kvm guest"),
               std::string::npos)
@@ -193,7 +193,7 @@ TEST_F(Fleet, PassesTheRecordMarksInterferedAreCountedInTheirCell) {
     EXPECT_NE(out.find("1 interfered\n"), std::string::npos) << out;
     ASSERT_EQ(run({"report", "collected/beta", "marked", "-o", "page.html"}), 0) << err;
     const std::string page = read_file(dir_ / "page.html");
-    EXPECT_NE(page.find(" passes, 1 interfered</small>"), std::string::npos);
+    EXPECT_NE(page.find(" passes, 1 interfered, not checked</small>"), std::string::npos);
     EXPECT_NE(page.find("interfered: 1 of "), std::string::npos);
 }
 
@@ -232,7 +232,7 @@ TEST_F(Fleet, ReportIsOnePageWithEscapedNamesAChartPerModeAndTheProblems) {
     }
     EXPECT_GT(ids.size(), 10U);
     EXPECT_NE(page.find("<li>collected/gamma/20261221T080000Z: no runs: unreachable"), std::string::npos);
-    EXPECT_NE(page.find("verified: not recorded"), std::string::npos);
+    EXPECT_NE(page.find("; not checked</td>"), std::string::npos);
 }
 
 TEST_F(Fleet, ReportOfPlainRuns) {
