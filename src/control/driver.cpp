@@ -146,7 +146,7 @@ int pixtimer_main(int argc, char** argv) {
     // it starts.
     for (const char* problem : {display_choice_problem(), progress_choice_problem()}) {
         if (problem == nullptr) continue;
-        console_print("%s\n", problem);
+        std::fprintf(stderr, "%s\n", problem);
         exit_program(1, problem);
     }
     if (const char* note = display_choice_note()) notice_print("%s", note);

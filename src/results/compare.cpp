@@ -9,6 +9,8 @@
 #include <string>
 
 #include "labels.h"
+#include "pass_evidence.h"
+#include "verdict_text.h"
 
 namespace results {
 
@@ -89,21 +91,28 @@ std::string machine_words(const RecordRun& r) {
 }
 
 // Each pass's geometric mean over the tests: a log line is one pass of every test of its mode, so the tests of a
-// pass go together, and the ratio of two runs' pass means is judged as a cell's ratio is.
+// pass go together, and the ratio of two runs' pass means is judged as a cell's ratio is. A pass that the record
+// marks interfered in any of the tests is left out, as the cells leave it out, unless every pass is.
 std::vector<double> pass_means(const Run& run, ModeKey mode, const std::vector<std::string>& tests) {
     std::vector<std::size_t> indexes;
     for (const std::string& test : tests) {
         if (const std::optional<std::size_t> index = test_index(run, test)) indexes.push_back(*index);
     }
-    std::vector<double> means;
+    std::vector<double> means, clean;
     std::vector<double> rates;
     for (const ModeLine& line : run.lines) {
         if (line.mode != mode || indexes.empty()) continue;
         rates.clear();
-        for (const std::size_t index : indexes) rates.push_back(rate_of(line, index));
+        bool interfered = false;
+        for (const std::size_t index : indexes) {
+            rates.push_back(rate_of(line, index));
+            const RecordTest* recorded = record_test(line, index);
+            interfered = interfered || (recorded != nullptr && recorded->interfered == true);
+        }
         means.push_back(geometric_mean(rates));
+        if (!interfered) clean.push_back(means.back());
     }
-    return means;
+    return clean.empty() ? means : clean;
 }
 
 // Across modes, the passes of the same number together: the geometric mean of each mode's k-th pass mean, for as
@@ -213,6 +222,7 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
     Comparison comparison;
     comparison.runs = runs;
     comparison.min_change = filter.min_change;
+    comparison.threshold = filter.threshold;
     if (runs.empty()) return comparison;
     comparison.mismatches = mismatches_of(runs);
     const RunRef& base = runs.front();
@@ -289,11 +299,18 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
         for (const std::string& test : tests) {
             CompareRow& row = table.rows.emplace_back();
             row.test = test;
-            const std::vector<double> base_rates = pass_rates(base.run(), mode, test);
+            // Passes the record marks interfered are left out of the verdict (all count when every one was).
+            const auto rates_of = [&](const RunRef& run) {
+                const std::optional<std::size_t> index = test_index(run.run(), test);
+                return index ? cell_rates(run.run(), mode, *index) : CellRates{};
+            };
+            const CellRates base_cell = rates_of(base);
+            const std::vector<double>& base_rates = verdict_rates(base_cell);
             row.in_base = !base_rates.empty();
             row.base_median = median(base_rates);
             for (std::size_t r = 1; r < runs.size(); ++r) {
-                const std::vector<double> other = pass_rates(runs[r].run(), mode, test);
+                const CellRates other_cell = rates_of(runs[r]);
+                const std::vector<double>& other = verdict_rates(other_cell);
                 const bool judgeable = !base_rates.empty() && !other.empty();
                 const bool by_passes = judged_by_passes(base_rates.size(), other.size());
                 const std::vector<double> history =
@@ -304,6 +321,11 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                 cell.proof = combined(cell_mark(base.run(), mode, test), cell_mark(runs[r].run(), mode, test));
                 if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
                     cell.judgement.verdict = Verdict::cannot_judge;
+                const std::string interfered = interfered_text(base_cell, other_cell);
+                for (const std::string& mark : {interval_text(cell.judgement), detectable_text(cell.judgement),
+                                                needs_text(cell.judgement, !interfered.empty()), interfered}) {
+                    if (!mark.empty()) cell.notes.push_back(mark);
+                }
                 if (cell.judgement.has_ratio && cell.proof != ProofMark::unverified) {
                     ratios[r - 1].push_back(cell.judgement.ratio);
                     judged_tests[r - 1].push_back(test);
@@ -380,9 +402,8 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
     for (const CompareTable& table : comparison.tables) {
         for (std::size_t c = 0; c + 1 < runs.size(); ++c) {
             const std::string b = run_letter(c + 1);
-            out << '\n'
-                << align_left(mode_name(table.mode), 2 + label_width) << align_right(a + " Mpx/s", rate_width)
-                << align_right(b + " Mpx/s", rate_width) << "  " << align_right(b + " / " + a, 7) << "  verdict\n";
+            out << '\n' << align_left(mode_name(table.mode), 2 + label_width) << align_right(a + " Mpx/s", rate_width);
+            out << align_right(b + " Mpx/s", rate_width) << "  " << align_right(b + " / " + a, 7) << "  verdict\n";
             std::size_t hidden = 0;
             for (const CompareRow& row : table.rows) {
                 const Cell& cell = row.cells[c];
@@ -392,10 +413,26 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
                     continue;
                 }
                 out << "  " << align_left(test_label(row.test), label_width)
-                    << align_right(row.in_base ? format_rate(row.base_median) : std::string("-"), rate_width)
-                    << align_right(j.has_ratio || cell.median > 0 ? format_rate(cell.median) : std::string("-"),
+                    << align_right(row.in_base ? format_rate(row.base_median) : std::string("-"), rate_width);
+                out << align_right(j.has_ratio || cell.median > 0 ? format_rate(cell.median) : std::string("-"),
                                    rate_width)
-                    << "  " << format_cell(cell, colour) << '\n';
+                    << "  " << format_cell(cell, colour);
+                // The interval and the notes after the marks within 80 columns, else on lines of their own.
+                constexpr std::size_t under = 4;
+                std::size_t column = 2 + label_width + 2 * rate_width + 2 + format_cell(cell, false).size();
+                bool first = true;
+                for (std::size_t n = 0; n < cell.notes.size(); ++n) {
+                    const std::string note = cell.notes[n] + (n + 1 < cell.notes.size() ? "," : "");
+                    if (column + (first ? 2 : 1) + note.size() > 80) {
+                        out << '\n' << std::string(under, ' ') << note;
+                        column = under + note.size();
+                    } else {
+                        out << (first ? "  " : " ") << note;
+                        column += (first ? 2 : 1) + note.size();
+                    }
+                    first = false;
+                }
+                out << '\n';
             }
             if (hidden > 0) {
                 out << "  (" << hidden << (hidden == 1 ? " test" : " tests") << " within "
@@ -406,6 +443,36 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
     }
     if (comparison.tables.empty() && !runs.empty()) {
         out << '\n' << a << " has none of the modes asked for, so nothing is compared.\n";
+    }
+    // Per later run: the cells whose verdict could not have seen a change of the threshold.
+    bool warned = false;
+    for (std::size_t c = 0; c + 1 < runs.size(); ++c) {
+        std::size_t judged = 0, blind = 0;
+        double worst = 0;
+        std::string where;
+        for (const CompareTable& table : comparison.tables) {
+            for (const CompareRow& row : table.rows) {
+                const Judgement& j = row.cells[c].judgement;
+                if (!j.detectable) continue;
+                ++judged;
+                if (*j.detectable <= comparison.threshold) continue;
+                ++blind;
+                if (*j.detectable > worst) {
+                    worst = *j.detectable;
+                    where = mode_name(table.mode) + " " + test_label(row.test);
+                }
+            }
+        }
+        if (blind == 0) continue;
+        out << (warned ? "" : "\n");
+        print_wrapped("", "  ",
+                      "warning: " + run_letter(c + 1) + " / " + a + " could not see a change of " +
+                          percent_text(comparison.threshold) + " in " + std::to_string(blind) + " of " +
+                          std::to_string(judged) + " cells (at worst " + percent_text(worst) + ", " + where +
+                          "); pixtimer-results plan " + runs[0].label() + " --precision " +
+                          percent_text(comparison.threshold) + " gives the passes it needs",
+                      out);
+        warned = true;
     }
     if (!comparison.not_in_base.empty()) {
         out << "\nNot in " << a << ", so not compared:";
@@ -422,6 +489,9 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
     }
     char level[16];
     std::snprintf(level, sizeof level, "%.0f%%", verdict_level * 100);
+    out << "\nUnder a ratio: its " << level << " interval in brackets; \"sees N%\": the smallest change\n"
+        << "the verdict could have told from noise; the passes left out as interfered (their\n"
+        << "thread had less than 0.9 of the wall time; all count when every one was).\n";
     out << "\nRatios are of the medians of the passes; a mode's line and the summary give\n"
         << "their geometric mean, judged on each pass's mean over the tests. Verdicts by\n"
         << "  passes        when the passes reach it (" << min_passes << " or more on each side): the " << level << "\n"

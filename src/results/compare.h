@@ -24,8 +24,9 @@ bool earlier(const RunRef& a, const RunRef& b);
 // What a comparison keeps to: modes and tests (empty: all), and the least change a row must show to be printed.
 struct CompareFilter {
     std::vector<ModeKey> modes;
-    std::vector<std::string> tests;  // by name
-    double min_change = 0;           // 0.05 hides rows whose ratio is within 5 % of 1
+    std::vector<std::string> tests;                 // by name
+    double min_change = 0;                          // 0.05 hides rows whose ratio is within 5 % of 1
+    double threshold = default_detectable_warning;  // a cell blind to a change this large is warned of
 };
 
 // One cell: a later run's ratio to the base with its verdict, and short marks that other evidence adds after them
@@ -37,8 +38,11 @@ struct Cell {
     // The pixel proof of both runs' cells: an unverified cell is never called
     // faster and stays out of the means.
     ProofMark proof = ProofMark::not_checked;
+    // How far the verdict reaches and what it left out: "[0.74-1.07]", "sees 12%", "needs P 4 or more",
+    // "1 interfered left out"; after the marks when the line has room, else on a line of their own under the ratio.
+    std::vector<std::string> notes;
 };
-// "  0.895  within noise  passes", the verdict coloured when colour is on.
+// "  0.895 [0.74-1.07]      within noise  passes sees 18%", the verdict coloured when colour is on.
 std::string format_cell(const Cell& cell, bool colour);
 
 struct CompareRow {
@@ -77,6 +81,7 @@ struct Comparison {
     std::vector<Summary> overall;      // per later run, over every mode and test compared
     std::vector<Mismatch> mismatches;
     double min_change = 0;
+    double threshold = default_detectable_warning;
 };
 
 // The history of a cell is every run of the loaded files, alike to the base and earlier than the judged run, that

@@ -165,8 +165,8 @@ int show_command(Inputs& inputs, const std::string& argument, const std::vector<
 }
 
 int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::vector<std::string>& modes,
-                    const std::vector<std::string>& tests, const std::string& min_change, std::ostream& out,
-                    std::ostream& err, bool colour) {
+                    const std::vector<std::string>& tests, const std::string& min_change, const std::string& threshold,
+                    std::ostream& out, std::ostream& err, bool colour) {
     CompareFilter filter;
     if (!min_change.empty()) {
         const std::optional<double> change = parse_change(min_change);
@@ -175,6 +175,12 @@ int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, c
             return exit_usage;
         }
         filter.min_change = *change;
+    }
+    if (const std::optional<double> blind = parse_precision(threshold)) {
+        filter.threshold = *blind;
+    } else {
+        err << "--threshold " << shown_text(threshold) << ": give a percentage above 0 and below 100, e.g. 10%\n";
+        return exit_usage;
     }
     std::vector<std::string> named = arguments;
     if (arguments.size() == 1) {
@@ -383,6 +389,9 @@ int run_command(int argc, const char* const* argv, std::ostream& out, std::ostre
     compare->add_option("--mode", compare_modes, mode_help);
     compare->add_option("--test", compare_tests, test_help);
     compare->add_option("--min-change", min_change, "Hide tests whose ratio is within this share of 1, e.g. 5%");
+    std::string compare_threshold = "10%";
+    compare->add_option("--threshold", compare_threshold,
+                        "Warn of cells whose verdict could not see a change this large (default 10%)");
 
     std::vector<std::string> history_logs;
     std::vector<std::string> history_mode;
@@ -460,7 +469,8 @@ int run_command(int argc, const char* const* argv, std::ostream& out, std::ostre
     if (*list) return list_command(inputs, logs, out);
     if (*show) return show_command(inputs, show_run, show_modes, show_tests, out, err);
     if (*compare) {
-        return compare_command(inputs, compare_runs_given, compare_modes, compare_tests, min_change, out, err, colour);
+        return compare_command(inputs, compare_runs_given, compare_modes, compare_tests, min_change, compare_threshold,
+                               out, err, colour);
     }
     if (*history) {
         return history_command(inputs, history_logs, history_mode, history_test, history_all, history_output, out, err);

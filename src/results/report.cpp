@@ -7,6 +7,7 @@
 
 #include "compare.h"
 #include "labels.h"
+#include "pass_evidence.h"
 #include "statistics.h"
 
 namespace results {
@@ -103,6 +104,14 @@ void print_run(const RunRef& ref, std::ostream& out, const std::vector<ModeKey>&
                 }
                 out << '\n';
             }
+            // The fastest sixteenth of a timed loop over the passes: the rate with nothing else running, near enough.
+            std::vector<std::optional<double>> best;
+            for (std::size_t k = first; k < last; ++k) best.push_back(cell_rates(run, mode, shown[k]).best_slice);
+            if (std::any_of(best.begin(), best.end(), [](const auto& b) { return b.has_value(); })) {
+                out << "  " << align_right("best", 6);
+                for (const std::optional<double>& b : best) out << align_right(b ? format_rate(*b) : "-", rate_width);
+                out << '\n';
+            }
         }
     }
     const std::size_t recorded = static_cast<std::size_t>(std::count_if(
@@ -111,7 +120,7 @@ void print_run(const RunRef& ref, std::ostream& out, const std::vector<ModeKey>&
         << (recorded == run.lines.size() ? "from the record"
             : recorded == 0              ? "from the log"
                                          : "from the record where it holds the line, else from the log")
-        << '\n';
+        << (recorded > 0 ? ";\nbest: the fastest slice of the passes' timed loops" : "") << '\n';
 }
 
 History history_of(const std::vector<RunRef>& runs, ModeKey mode, std::string_view test, bool every_run) {

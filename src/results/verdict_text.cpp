@@ -30,9 +30,10 @@ std::string interval_text(const Judgement& j) {
 
 std::string detectable_text(const Judgement& j) { return j.detectable ? "sees " + percent_text(*j.detectable) : ""; }
 
-std::string needs_text(const Judgement& j) {
+std::string needs_text(const Judgement& j, bool passes_left_out) {
     if (j.verdict != Verdict::cannot_judge || !j.has_ratio || j.passes_needed == 0) return {};
-    std::string text = "needs P " + std::to_string(j.passes_needed) + " or more";
+    std::string text = passes_left_out ? "needs " + std::to_string(j.passes_needed) + " uninterfered passes a side"
+                                       : "needs P " + std::to_string(j.passes_needed) + " or more";
     if (j.runs_needed > 0) {
         text += ", or " + std::to_string(j.runs_needed) + " more earlier run" + (j.runs_needed == 1 ? "" : "s");
     }

@@ -16,9 +16,9 @@ std::string interval_text(const Judgement& j);
 // "sees 12%": the smallest change the verdict could have told from noise; empty when it has no figure.
 std::string detectable_text(const Judgement& j);
 
-// For a cell that cannot be judged: "needs P 4 or more" or "needs P 4 or more, or 2 more earlier runs";
-// empty otherwise.
-std::string needs_text(const Judgement& j);
+// For a cell that cannot be judged: "needs P 4 or more" or "needs P 4 or more, or 2 more earlier runs"
+// ("needs 4 uninterfered passes a side" when interference left passes out); empty otherwise.
+std::string needs_text(const Judgement& j, bool passes_left_out = false);
 
 // "1 interfered left out", or "all 3 interfered" when every pass of a side was and so none could be; empty when
 // none was. Counts both sides.

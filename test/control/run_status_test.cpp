@@ -194,7 +194,8 @@ TEST(ProgressPlan, StepsBeyondThePlan) {
     EXPECT_EQ(model.left_ms(9000, 0), 0);
 }
 
-// PIXTIMER_DISPLAY and PIXTIMER_PROGRESS are checked before anything runs.
+// PIXTIMER_DISPLAY and PIXTIMER_PROGRESS are checked before anything runs;
+// what is wrong is said on standard error, never in the console text.
 TEST_F(RunStatusTest, UnknownDisplayOrProgressEndsBeforeAnything) {
     const struct {
         const char* variable;
@@ -212,13 +213,16 @@ TEST_F(RunStatusTest, UnknownDisplayOrProgressEndsBeforeAnything) {
         const std::string old = saved != nullptr ? saved : "";
         setenv(c.variable, c.value, 1);
         Args args{"S", "1", "E", "0"};
+        testing::internal::CaptureStderr();
         const int code = exit_code_of([&] { pixtimer_main(args.argc(), args.argv()); });
+        const std::string errors = testing::internal::GetCapturedStderr();
         if (saved != nullptr)
             setenv(c.variable, old.c_str(), 1);
         else
             unsetenv(c.variable);
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(console(), c.message);
+        EXPECT_EQ(errors, c.message);
+        EXPECT_EQ(console(), "");
         EXPECT_TRUE(seams::mode_calls().empty());
         EXPECT_FALSE(std::filesystem::exists("VideoLOG.txt"));
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compare.h"
 #include "inputs.h"
 #include "pass_evidence.h"
 #include "plan.h"
@@ -93,6 +94,49 @@ TEST(Evidence, InterferedPassesAreLeftOutOfVerdicts) {
         "VideoLOG.txt", crlf(header() + mode_line(640, 480, 16, rates(1)) + mode_line(640, 480, 16, rates(2))),
         std::nullopt);
     EXPECT_EQ(results::cell_rates(log_only->run(0), {640, 480, 16}, 3).clean.size(), 2u);
+}
+
+// Two runs of five passes, the later one's second pass interfered and slow: it is left out, said, and the verdict
+// goes by the four others; the base's best slice is that of its fastest pass.
+TEST(Evidence, ComparisonLeavesInterferedPassesOutAndSaysSo) {
+    const std::string clear = interference(false, 0.01), hit = interference(true, 0.45);
+    const std::string slices =
+        "\"slices\":[{\"stretch\":0,\"ns\":500500000,\"batches\":700},"
+        "{\"stretch\":1,\"ns\":500500000,\"batches\":725}]";
+    const std::vector<std::string> plain(6, clear + "," + slices), slow(6, hit);
+    std::string log = header("Mon Dec 21 02:12:16 2026");
+    std::string record = run_object("r1", "Mon Dec 21 02:12:16 2026") + run_object("r2", "Mon Dec 21 02:13:16 2026");
+    const double base[] = {1.0, 1.01, 0.99, 1.0, 1.005}, later[] = {1.0, 0.5, 1.01, 0.99, 1.0};
+    for (int p = 0; p < 5; ++p) {
+        const std::string line = mode_text(640, 480, 16, rates(base[p]));
+        log += line + "\n";
+        record += with_evidence(mode_object("r1", 640, 480, 16, p + 1, rates(base[p]), line), plain);
+    }
+    log += header("Mon Dec 21 02:13:16 2026");
+    for (int p = 0; p < 5; ++p) {
+        const std::string line = mode_text(640, 480, 16, rates(later[p]));
+        log += line + "\n";
+        record += with_evidence(mode_object("r2", 640, 480, 16, p + 1, rates(later[p]), line), p == 1 ? slow : plain);
+    }
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(log), record);
+    const std::vector<results::RunRef> runs = {{file.get(), 0}, {file.get(), 1}};
+    const results::Comparison c = results::compare_runs(runs, {file.get()});
+    ASSERT_EQ(c.tables.size(), 1u);
+    const results::CompareRow& row = c.tables[0].rows[0];
+    // The interfered 0.5 would have made it slower.
+    EXPECT_EQ(row.cells[0].judgement.verdict, results::Verdict::within_noise);
+    EXPECT_EQ(row.cells[0].notes.back(), "1 interfered left out");
+    EXPECT_NEAR(*results::cell_rates(file->run(0), {640, 480, 16}, 0).best_slice, 8809.387 * 1.01 * 725 / 1425 * 2,
+                1e-3 * 8809.387);
+    std::ostringstream out;
+    results::print_comparison(c, out);
+    // The notes under the ratio, the line having no room for them.
+    EXPECT_NE(out.str().find("within noise  passes ?\n" + std::string(4, ' ') +
+                             "[0.99-1.01], sees 1.3%, 1 interfered left out\n"),
+              std::string::npos)
+        << out.str();
+    // The mode's line leaves the interfered pass out as its cells do.
+    EXPECT_NE(out.str().find("B is 1.00x A at 640x480x16 [0.99-1.01], within noise\n"), std::string::npos) << out.str();
 }
 
 TEST(Evidence, PrecisionIsAPercentage) {

@@ -172,10 +172,23 @@ TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
     }
     write("four.log", crlf(log));
     ASSERT_EQ(run({"compare", "four.log:1", "four.log:2"}), 0) << err;
-    EXPECT_NE(out.find("  Putimage          8941.528   17750.915    1.985  faster        passes ?\n"),
+    // The ratio's interval from the 16 pairs of passes and the least change it could see; what the one-pass mode
+    // needs.
+    const std::string under(4, ' ');
+    EXPECT_NE(out.find("  Putimage          8941.528   17750.915    1.985  faster        passes ?\n" + under +
+                       "[1.94-2.03], sees 2.2%\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("  Putimage         13214.081   22023.468    1.667  cannot judge"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Putimage         13214.081   22023.468    1.667  cannot judge  ?\n" + under +
+                       "needs P 4 or more, or 2 more earlier runs\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("warning: B / A could not see"), std::string::npos) << out;
+    ASSERT_EQ(run({"compare", "four.log:1", "four.log:2", "--threshold", "1%"}), 0) << err;
+    EXPECT_NE(out.find("warning: B / A could not see a change of 1.0% in 6 of 6 cells (at worst 2.2%,\n  640x480x16 "),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(run({"compare", "four.log:1", "four.log:2", "--threshold", "none"}), 2);
 }
 
 // The pixel proof's marks: a cell is + when both runs verified it in every
@@ -221,8 +234,11 @@ TEST_F(Program, AnUnverifiedCellIsNeverCalledFaster) {
 
     ASSERT_EQ(run({"compare", "proof.log:1", "proof.log:2"}), 0) << err;
     // Twice as fast and verified in both: faster; the ellipse, unverified in B: not faster.
-    EXPECT_NE(out.find("1.976  faster        passes +\n  Ellipse "), std::string::npos) << out;
-    EXPECT_NE(out.find("1.976  cannot judge  passes !\n  Rectangle Fill"), std::string::npos) << out;
+    EXPECT_NE(out.find("1.976  faster        passes +\n    [1.93-2.02], sees 2.2%\n  Ellipse "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("1.976  cannot judge  passes !\n    [1.93-2.02], sees 2.2%\n  Rectangle Fill"),
+              std::string::npos)
+        << out;
     ASSERT_EQ(run({"compare", "proof.log:1", "proof.log:3"}), 0) << err;
     EXPECT_NE(out.find("1.976  faster        passes ?\n"), std::string::npos) << out;
 

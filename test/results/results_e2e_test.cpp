@@ -76,6 +76,7 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
     EXPECT_NE(out.find("  passes 3   640x480x16\n"), std::string::npos) << out;
     EXPECT_NE(out.find("headless display,"), std::string::npos) << out;
     EXPECT_NE(out.find(" 1 s per test\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("       proof:   verified throughout (18 tests)\n"), std::string::npos) << out;
 
     ASSERT_EQ(results("export VideoLOG.txt --format json"), 0) << err;
     const nlohmann::json with_record = nlohmann::json::parse(out);
@@ -110,7 +111,8 @@ TEST_F(ResultsBinary, ReadsWhatTheBenchmarkWrites) {
                     0.0005 + 1e-9);
     }
 
-    // Three passes on each side fall short of a verdict by the passes, and one run has no history.
+    // Three passes on each side fall short of a verdict by the passes, and one run has no history; with
+    // the record put away, no cell's pixel proof is known.
     ASSERT_EQ(results("compare VideoLOG.txt VideoLOG.txt:1"), 0) << err;
     size_t cells = 0;
     for (size_t at = 0; (at = out.find("    1.000  cannot judge", at)) != std::string::npos; ++at) ++cells;

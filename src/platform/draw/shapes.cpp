@@ -61,16 +61,26 @@ public:
     // The half-width of the next row; not for the middle row, which is the
     // full width. Every term stays below 2^52 for 16-bit boxes.
     int32_t next() {
-        // Above the middle row w^2 dy2^2 > 0, so t < 0 once k reaches w - 1.
-        while (t_ >= 0) {
-            t_ -= step_;  // (k + 4)^2 - (k + 2)^2 = 4 (k + 3)
-            step_ += 8 * bb_;
-            k_ += 2;
-        }
-        // The row after lies 2 nearer: room grows by w^2 (dy2^2 - (dy2 - 2)^2).
+        while (fits()) widen();
+        advance();
+        return k_;
+    }
+
+    // The half-width k of the row before, from which the next row steps on.
+    int32_t first() const { return k_; }
+    // Whether k + 2 fits in the next row; above the middle row w^2 dy2^2 > 0,
+    // so it does not once k reaches w - 1.
+    bool fits() const { return t_ >= 0; }
+    // k + 2 in place of k.
+    void widen() {
+        t_ -= step_;  // (k + 4)^2 - (k + 2)^2 = 4 (k + 3)
+        step_ += 8 * bb_;
+        k_ += 2;
+    }
+    // On to the row after, which lies 2 nearer: room grows by w^2 (dy2^2 - (dy2 - 2)^2).
+    void advance() {
         t_ += grow_;
         grow_ -= 8 * aa_;
-        return k_;
     }
 
 private:
@@ -96,14 +106,22 @@ inline int32_t span_right(int32_t cx2, int32_t k) { return (cx2 + k) >> 1; }
 // 1.41-1.45 this way).
 void fill_inside(uint8_t* top, uint8_t* bottom, ptrdiff_t stride, uint8_t c, int32_t cx2, int32_t w, int32_t h) {
     EllipseRows half(w, h);
+    // Each row's span as its first pixel and its length: widening by 2 moves
+    // the first pixel one left, with no shifts or sums per row.
+    size_t n = static_cast<size_t>(half.first() + 1);
     top += cx2 >> 1;
     bottom += cx2 >> 1;
-    auto row_pair = [&](int32_t k) {
-        gfx::spans::fill_pair(top - (k >> 1), bottom - (k >> 1), c, static_cast<size_t>(k + 1));
-    };
     // Above the middle row (h odd) or the middle pair (h even).
-    for (; bottom - top > stride; top += stride, bottom -= stride) row_pair(half.next());
-    row_pair(w - 1);
+    for (; bottom - top > stride; top += stride, bottom -= stride) {
+        while (half.fits()) {
+            half.widen();
+            --top, --bottom, n += 2;
+        }
+        half.advance();
+        gfx::spans::fill_pair(top, bottom, c, n);
+    }
+    const ptrdiff_t wider = (static_cast<ptrdiff_t>(w) - static_cast<ptrdiff_t>(n)) >> 1;
+    gfx::spans::fill_pair(top - wider, bottom - wider, c, static_cast<size_t>(w));
 }
 
 // The other ellipses (w, h > 2): filled ones that the clip cuts, and outlines.

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "control/mode_cycle.h"
-#include "platform/display/memory_limits.h"
 #include "pane_cells.h"
+#include "platform/display/memory_limits.h"
 #include "platform/display/terminal_display.h"
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
