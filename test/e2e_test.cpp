@@ -6,6 +6,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/memory_limits.h"
 #include "report_format.h"
 
 namespace {
@@ -46,12 +49,14 @@ protected:
     // exit code. (The window tests run it on a display of their own.)
     int run(const std::string& args) { return run_with(args, "</dev/null >stdout.txt 2>stderr.txt"); }
 
-    // The same with the standard descriptors as the redirections say.
-    int run_with(const std::string& args, const std::string& redirections) {
-        const std::string command = "cd '" + dir_.string() +
-                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY '" PIXTIMER_BINARY
-                                    "' " +
-                                    args + " " + redirections;
+    // The same with the standard descriptors as the redirections say (and
+    // what comes before the program on its command line, and variables of
+    // its environment).
+    int run_with(const std::string& args, const std::string& redirections, const std::string& before = "",
+                 const std::string& variables = "") {
+        const std::string command = "cd '" + dir_.string() + "' && " + before +
+                                    "env -u DISPLAY -u WAYLAND_DISPLAY -u PIXTIMER_DISPLAY " + variables + " '" +
+                                    PIXTIMER_BINARY "' " + args + " " + redirections;
         const int status = std::system(command.c_str());
         if (status == -1 || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
@@ -241,40 +246,110 @@ INSTANTIATE_TEST_SUITE_P(Modes, LargerModes,
                                            ModeCase{"m1024x768x256", "R 1024 C 256", 1024, 768, 256}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Standard output closed at start: the log must not be opened on its number
-// and take the report. On a full device the report is lost, which is said on
-// standard error and gives exit code 1; the log is whole either way.
+// Standard output closed at start, full, or a pipe whose reader has gone:
+// the log is never opened on its number and never takes the report, the lost
+// report is said on standard error with exit code 1, and the record keeps an
+// object for every line of the log and says how the run ended. A closed pipe
+// stops the run after the report it lost, as one stop signal would.
 struct DescriptorCase {
     const char* name;
-    const char* redirections;
+    const char* redirections;  // of the program; "| ..." pipes its output to that reader
     int code;
     const char* error;  // standard error, when it can be read
+    size_t log_lines;
+    const char* end_reason;  // the record's, null when complete
 };
 
 void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
 
 class StandardDescriptors : public EndToEnd, public ::testing::WithParamInterface<DescriptorCase> {};
 
-TEST_P(StandardDescriptors, LeaveTheLogAlone) {
+TEST_P(StandardDescriptors, LeaveTheLogAloneAndSayTheLostReport) {
     const DescriptorCase& c = GetParam();
-    EXPECT_EQ(run_with("S 1 E 0 C 16", c.redirections), c.code);
+    const std::string redirections = c.redirections;
+    int code;
+    if (redirections.rfind("| ", 0) == 0) {
+        // The program's own exit code, not the reader's.
+        code = run_with("S 1 E 0 P 2 C 16", "</dev/null 2>stderr.txt; echo $? > code.txt; } " + redirections, "{ ");
+        code = std::atoi(read_file(dir_ / "code.txt").c_str());
+    } else {
+        code = run_with("S 1 E 0 P 2 C 16", c.redirections);
+    }
+    EXPECT_EQ(code, c.code);
     if (c.error != nullptr) {
         EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")), c.error);
     }
     const std::string log = read_file(dir_ / "VideoLOG.txt");
     EXPECT_EQ(log.find("COMMAND"), std::string::npos) << "the report went into the log";
     const std::vector<std::string> lines = report_format::lines_of(log);
-    ASSERT_EQ(lines.size(), 12u) << log;  // the header's eleven lines and one result line
-    EXPECT_TRUE(report_format::is_log_line(lines[11])) << lines[11];
+    ASSERT_EQ(lines.size(), 11u + c.log_lines) << log;  // the header's eleven lines and the result lines
+    for (size_t i = 11; i < lines.size(); ++i) EXPECT_TRUE(report_format::is_log_line(lines[i])) << lines[i];
+
+    const std::string record = read_file(dir_ / "VideoLOG.txt.jsonl");
+    EXPECT_EQ(count_of(record, "{\"type\":\"mode\""), c.log_lines) << record;
+    const std::string end = c.end_reason == nullptr ? "\"reason\":null" : std::string("\"reason\":\"") + c.end_reason;
+    EXPECT_EQ(count_of(record, "{\"type\":\"end\""), 1u) << record;
+    EXPECT_NE(record.find(end + "\",\"exit_code\":" + std::to_string(c.code)), std::string::npos) << record;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StandardDescriptors,
-                         ::testing::Values(DescriptorCase{"stdout_closed", "</dev/null >&- 2>stderr.txt", 0, ""},
-                                           DescriptorCase{"all_three_closed", "<&- >&- 2>&-", 0, nullptr},
-                                           DescriptorCase{
-                                               "stdout_full", "</dev/null >/dev/full 2>stderr.txt", 1,
-                                               "pixtimer: cannot write to standard output: No space left on device\n"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+constexpr const char* lost_report = "Cannot write to standard output";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardDescriptors,
+    ::testing::Values(
+        DescriptorCase{"stdout_closed", "</dev/null >&- 2>stderr.txt", 1,
+                       "pixtimer: cannot write to standard output: Bad file descriptor\n", 2, lost_report},
+        DescriptorCase{"all_three_closed", "<&- >&- 2>&-", 1, nullptr, 2, lost_report},
+        DescriptorCase{"stdout_full", "</dev/null >/dev/full 2>stderr.txt", 1,
+                       "pixtimer: cannot write to standard output: No space left on device\n", 2, lost_report},
+        DescriptorCase{"stdout_a_pipe_closed_by_its_reader", "| head -c 20 >/dev/null", 1,
+                       "pixtimer: cannot write to standard output: Broken pipe\n", 1, "Standard output closed"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A device as the log: the lines go to it, no record is made beside it (a
+// device's folder is no place for a file), and standard error says so once;
+// the console's text is the benchmark's alone. Device nodes of the test's own.
+TEST_F(EndToEnd, ADeviceAsTheLogGetsNoRecordBesideIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "mknod needs root";
+    ASSERT_EQ(mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod((dir_ / "zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    fs::create_symlink("null", dir_ / "stdout");
+    for (const char* log : {"null", "zero", "stdout"}) {
+        SCOPED_TRACE(log);
+        EXPECT_EQ(run(std::string("S 1 E 0 C 16 L ") + log), 0);
+        EXPECT_EQ(without_system_warnings(read_file(dir_ / "stderr.txt")),
+                  std::string("pixtimer: no run record: the results log ") + log +
+                      " is a character device, not a regular file\n");
+        EXPECT_FALSE(fs::exists(dir_ / (std::string(log) + ".jsonl")));
+        const std::string out = read_file(dir_ / "stdout.txt");
+        EXPECT_EQ(out.find("record"), std::string::npos) << out;
+        EXPECT_NE(out.find("Get/Put Image"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(fs::is_character_file(dir_ / "null"));
+}
+
+// A desktop named that does not answer: the run goes on headless and says
+// so on standard error; the record names the display used.
+TEST_F(EndToEnd, AnUnreachableDesktopIsSaid) {
+    ASSERT_EQ(run_with("S 1 E 0 C 16", "</dev/null >stdout.txt 2>stderr.txt", "", "DISPLAY=:2917"), 0);
+    const std::string err = without_system_warnings(read_file(dir_ / "stderr.txt"));
+    EXPECT_EQ(err.rfind("pixtimer: DISPLAY=:2917: ", 0), 0u) << err;
+    EXPECT_NE(err.find("; running headless\n"), std::string::npos) << err;
+    EXPECT_EQ(count_of(err, "\n"), 1u) << err;
+    EXPECT_NE(read_file(dir_ / "VideoLOG.txt.jsonl").find("\"backend\":\"headless\""), std::string::npos);
+}
+
+// Headless under every limit of the memory table: the run ends whole or says
+// it ran out of memory, never a signal (the window and the terminal display
+// have the same table in their own tests).
+TEST_F(EndToEnd, HeadlessUnderMemoryLimits) {
+    if (memory_limits::skip_reason != nullptr) GTEST_SKIP() << memory_limits::skip_reason;
+    const auto outcomes = memory_limits::run_all(memory_limits::limits(PIXTIMER_BINARY), [&](long kb) {
+        return memory_limits::run_direct(PIXTIMER_BINARY, dir_, kb, "PIXTIMER_DISPLAY=none");
+    });
+    for (const memory_limits::Outcome& o : outcomes) memory_limits::expect_clean_end(o);
+    memory_limits::expect_both_ends(outcomes);
+}
 
 }  // namespace
 

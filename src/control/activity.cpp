@@ -4,12 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 char current[64] = "starting";
 }  // namespace
 
-Activity::Activity(const char* what, const char* detail) {
+Activity::Activity(const char* what, const char* detail) : exceptions_(std::uncaught_exceptions()) {
     std::memcpy(previous_, current, sizeof current);
     if (detail != nullptr)
         std::snprintf(current, sizeof current, "%s %s test", what, detail);
@@ -17,6 +18,11 @@ Activity::Activity(const char* what, const char* detail) {
         std::snprintf(current, sizeof current, "%s", what);
 }
 
-Activity::~Activity() { std::memcpy(current, previous_, sizeof current); }
+// Out of memory goes through as an exception: the step it stopped stays named
+// for the message that catches it.
+Activity::~Activity() {
+    if (std::uncaught_exceptions() > exceptions_) return;
+    std::memcpy(current, previous_, sizeof current);
+}
 
 const char* Activity::now() { return current; }

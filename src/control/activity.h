@@ -15,4 +15,5 @@ public:
 
 private:
     char previous_[64];
+    int exceptions_;
 };

@@ -32,6 +32,17 @@ const char* refused_kind(mode_t mode) {
 
 }  // namespace
 
+const char* not_a_regular_file(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+    if (S_ISCHR(st.st_mode)) return "a character device, not a regular file";
+    if (S_ISBLK(st.st_mode)) return "a block device, not a regular file";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "a socket, not a regular file";
+    if (S_ISDIR(st.st_mode)) return "a directory, not a regular file";
+    return "not a regular file";
+}
+
 bool AppendFile::open(const std::string& name, std::string* reason) {
     abandon();
     struct stat st {};

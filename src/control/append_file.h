@@ -5,6 +5,10 @@
 
 #include <string>
 
+// What the file of this name is when it is there and not a regular file ("a
+// character device"); null for a regular file or a name not there.
+const char* not_a_regular_file(const std::string& name);
+
 class AppendFile {
 public:
     AppendFile() = default;

@@ -149,6 +149,7 @@ int pixtimer_main(int argc, char** argv) {
         console_print("%s\n", problem);
         exit_program(1, problem);
     }
+    if (const char* note = display_choice_note()) notice_print("%s", note);
     // The probes' seed, from the environment or the system: a bad one ends the
     // program before it starts.
     ProofSettings proof;
@@ -160,6 +161,11 @@ int pixtimer_main(int argc, char** argv) {
     static char out_of_memory[96];  // outlives the ProgramExit that points at it
     try {
         run(argc, argv, record, proof);
+        // Every mode ran, but a report was lost: the run fails (main says why).
+        if (int error = 0; console_failed(&error)) {
+            record.write_end(1, "Cannot write to standard output");
+            return 1;
+        }
         record.write_end(0, nullptr);
         return 0;
     } catch (const ProgramExit& e) {

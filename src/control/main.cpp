@@ -16,10 +16,12 @@ namespace {
 
 // Standard input, output and error closed at start are opened on /dev/null
 // first, so that no file the program opens (the log) takes their numbers.
+// Read-only: the report written to a closed output still fails (EBADF), and
+// is said on standard error with exit code 1, as for any lost report.
 void open_closed_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int null = ::open("/dev/null", O_RDWR);
+        const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0 && null != fd) {
             dup2(null, fd);
             ::close(null);

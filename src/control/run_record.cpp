@@ -62,11 +62,17 @@ std::string RunRecord::json_string(const std::string& value) {
 }
 
 void RunRecord::open(const std::string& log_name) {
+    // A device as the log (/dev/null) has no place beside it for a record.
+    if (const char* kind = not_a_regular_file(log_name)) {
+        said_ = true;
+        notice_print("no run record: the results log %s is %s", visible_text(log_name).c_str(), kind);
+        return;
+    }
     const std::string name = log_name + ".jsonl";
     std::string reason;
     if (!file_.open(name, &reason) && !said_) {
         said_ = true;
-        console_print(" Cannot write run record %s: %s\n", visible_text(name).c_str(), reason.c_str());
+        notice_print("cannot write run record %s: %s", visible_text(name).c_str(), reason.c_str());
     }
 }
 
@@ -78,7 +84,7 @@ void RunRecord::write(const std::string& object) {
     const int error = errno;
     if (!said_) {
         said_ = true;
-        console_print(" Cannot write run record %s: %s\n", visible_text(file_.name()).c_str(), std::strerror(error));
+        notice_print("cannot write run record %s: %s", visible_text(file_.name()).c_str(), std::strerror(error));
     }
     file_.abandon();
 }

@@ -2,7 +2,7 @@
 // (<log>.jsonl, one JSON object per line): one for the run, one after each
 // mode line of the log, one for the end of the run. The format is in
 // docs/run-record.md. The record is an addition to the log: when it cannot
-// be written the console says so once and the run goes on.
+// be written standard error says so once and the run goes on.
 #pragma once
 
 #include <ctime>
@@ -19,8 +19,9 @@
 
 class RunRecord : public ModeReporter {
 public:
-    // Opens <log name>.jsonl beside the log; on failure says so on the
-    // console and stays closed.
+    // Opens <log name>.jsonl beside the log; on failure, or when the log is
+    // not a regular file (a device has no place beside it), says so on
+    // standard error and stays closed.
     void open(const std::string& log_name);
     bool is_open() const;
 

@@ -131,6 +131,7 @@ std::string format_cell(const Cell& cell, bool colour) {
     const std::string verdict = verdict_text(j);
     std::string marks = method_mark(j);
     for (const std::string& mark : cell.marks) marks += (marks.empty() ? "" : " ") + mark;
+    marks += (marks.empty() ? "" : " ") + std::string(proof_mark_symbol(cell.proof));
     text += coloured(verdict, verdict_colour(j), colour);
     if (!marks.empty()) text += std::string(12 - std::min<std::size_t>(12, verdict.size()) + 2, ' ') + marks;
     return text;
@@ -315,7 +316,10 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                                                 needs_text(cell.judgement, !interfered.empty()), interfered}) {
                     if (!mark.empty()) cell.notes.push_back(mark);
                 }
-                if (cell.judgement.has_ratio) {
+                cell.proof = combined(cell_mark(base.run(), mode, test), cell_mark(runs[r].run(), mode, test));
+                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
+                    cell.judgement.verdict = Verdict::cannot_judge;
+                if (cell.judgement.has_ratio && cell.proof != ProofMark::unverified) {
                     ratios[r - 1].push_back(cell.judgement.ratio);
                     judged_tests[r - 1].push_back(test);
                 }
@@ -490,7 +494,10 @@ void print_comparison(const Comparison& comparison, std::ostream& out, bool colo
         << "                runs from the spread of the medians of N earlier runs of " << a << "'s\n"
         << "                machine and settings, or within it\n"
         << "  cannot judge  too few passes on a side and fewer than " << min_history_runs << " such runs\n"
-        << "  absent        the run lacks the mode or test\n";
+        << "  absent        the run lacks the mode or test\n"
+        << "The pixel proof of each cell, in both runs: + verified, ! unverified (never\n"
+        << "called faster, and left out of the means), ? not checked (no record, or one\n"
+        << "from before the proof).\n";
 }
 
 }  // namespace results

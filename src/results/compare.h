@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inputs.h"
+#include "proof_marks.h"
 #include "statistics.h"
 
 namespace results {
@@ -37,8 +38,11 @@ struct Cell {
     // How far the verdict reaches and what it left out: "[0.74-1.07]", "sees 12%", "needs P 4 or more",
     // "1 interfered left out"; after the marks when the line has room, else on a line of their own under the ratio.
     std::vector<std::string> notes;
+    // The pixel proof of both runs' cells: an unverified cell is never called
+    // faster and stays out of the means.
+    ProofMark proof = ProofMark::not_checked;
 };
-// "  0.895 [0.74-1.07]      within noise  passes sees 18%", the verdict coloured when colour is on.
+// "  0.895  within noise  passes", the verdict coloured when colour is on.
 std::string format_cell(const Cell& cell, bool colour);
 
 struct CompareRow {

@@ -27,7 +27,8 @@ th, td { border: 1px solid #bbb; padding: 0.3em 0.6em; text-align: right; vertic
 th { background: #eef; } td.test, th.test, .machines td { text-align: left; }
 caption { text-align: left; font-weight: bold; padding: 0.3em 0; }
 td.faster { background: #d7f5d7; } td.slower { background: #f8d4d4; } td.within { background: #f2f2f2; }
-td.reference { background: #e8eefc; font-weight: bold; } td.absent { color: #888; }
+td.reference { background: #e8eefc; font-weight: bold; } td.reference small { font-weight: normal; }
+td.absent { color: #888; }
 small { color: #555; display: block; } figure { margin: 1em 0; }
 svg { max-width: 100%; height: auto; border: 1px solid #ddd; }
 .problems li { color: #8a1f11; }
@@ -71,8 +72,12 @@ std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& c
                        (cell.passes.size() == 1 ? " pass" : " passes");
     if (cell.interfered > 0) rate += ", " + std::to_string(cell.interfered) + " interfered";
     rate += "</small>";
-    if (fleet.columns[column] == fleet.reference)
-        return "<td class=\"reference\">" + escaped_rate(cell.median) + "</td>";
+    if (fleet.columns[column] == fleet.reference) {
+        std::string passes =
+            "<small>" + std::to_string(cell.passes.size()) + (cell.passes.size() == 1 ? " pass" : " passes");
+        if (cell.interfered > 0) passes += ", " + std::to_string(cell.interfered) + " interfered";
+        return "<td class=\"reference\">" + escaped_rate(cell.median) + passes + "</small></td>";
+    }
     const Judgement& j = cell.judgement;
     if (!j.has_ratio) return "<td class=\"absent\">cannot judge" + rate + "</td>";
     const std::string verdict = verdict_name(j);

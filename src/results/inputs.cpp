@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "input_file.h"
 #include "line_scan.h"
 #include "log_reader.h"
 #include "record_reader.h"
@@ -267,11 +268,10 @@ std::unique_ptr<ResultsFile> ResultsFile::from_bytes(std::string path, std::stri
 }
 
 std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::string& problem, std::ostream& err) {
-    Descriptor log(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (log.get() < 0) {
-        problem = std::string("cannot read: ") + std::strerror(errno);
-        return nullptr;
-    }
+    // Regular files only, opened without waiting: a named pipe or a device never holds the program up.
+    const std::optional<InputFile> input = open_input(path, problem);
+    if (!input) return nullptr;
+    Descriptor log(input->fd);
     struct stat info {};
     if (::fstat(log.get(), &info) != 0) {
         problem = std::string("cannot read: ") + std::strerror(errno);
@@ -288,10 +288,18 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
         err << one_line(record_path) << ": " << record_problem << "; reading the log without it\n";
     };
     if (exists(record_path)) {
-        record = Descriptor(::open(record_path.c_str(), O_RDONLY | O_CLOEXEC));
         std::string record_problem;
         struct stat record_info {};
-        if (record.get() < 0 || ::fstat(record.get(), &record_info) != 0) {
+        const bool directory = ::stat(record_path.c_str(), &record_info) == 0 && S_ISDIR(record_info.st_mode);
+        const std::optional<InputFile> record_input =
+            directory ? std::nullopt : open_input(record_path, record_problem);
+        if (record_input) record = Descriptor(record_input->fd);
+        if (directory) {
+            say_record("is a directory, not a run record");
+        } else if (!record_input) {
+            say_record(record_problem);
+            record_problem.clear();
+        } else if (::fstat(record.get(), &record_info) != 0) {
             say_record(std::string("cannot read: ") + std::strerror(errno));
             record = Descriptor();
         } else if (S_ISDIR(record_info.st_mode)) {
@@ -549,32 +557,23 @@ void ResultsFile::read_all() const {
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, std::string& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = std::string("cannot read: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        problem = S_ISDIR(info.st_mode) ? "is a directory, not a results log" : std::strerror(errno);
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const std::optional<InputFile> input = open_input(path, problem);
+    if (!input) return std::nullopt;
+    std::string bytes(input->size, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(input->fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             problem = std::string("cannot read: ") + std::strerror(errno);
-            ::close(fd);
+            ::close(input->fd);
             return std::nullopt;
         }
         if (n == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    ::close(input->fd);
+    bytes.resize(got);
     return bytes;
 }
 
@@ -619,6 +618,8 @@ const ResultsFile* Inputs::file(const std::string& path) {
         if (known->path == path) return known.get();
     }
     if (std::find(failed_.begin(), failed_.end(), path) != failed_.end()) return nullptr;
+
+    const ReadingInput reading(path);
     std::string problem;
     std::unique_ptr<ResultsFile> opened = ResultsFile::open(path, problem, err_);
     if (!opened) {

@@ -5,8 +5,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "compare.h"
 #include "export.h"
 #include "fleet_commands.h"
+#include "input_file.h"
 #include "inputs.h"
 #include "labels.h"
 #include "output_file.h"
@@ -339,9 +345,7 @@ int plan_command(Inputs& inputs, const std::string& argument, const std::string&
     return exit_ok;
 }
 
-}  // namespace
-
-int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool colour) {
+int run_command(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool colour, bool& data) {
     CLI::App app{
         "Reads PIXTIMER results logs, with their run records where they exist, and lists, shows, compares,\n"
         "exports and charts the runs in them.",
@@ -471,6 +475,7 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     if (*history) {
         return history_command(inputs, history_logs, history_mode, history_test, history_all, history_output, out, err);
     }
+    data = exporting->parsed();
     if (*exporting) {
         return export_command(inputs, export_runs, export_format, export_modes, export_tests, export_summary,
                               export_output, out, err);
@@ -482,6 +487,65 @@ int run_results_program(int argc, const char* const* argv, std::ostream& out, st
     if (*planning) return plan_command(inputs, plan_run_given, plan_precision, out, err);
     if (const std::optional<int> code = run_fleet_commands(fleet_commands, out, err)) return *code;
     return exit_usage;
+}
+
+// Text from the files (a CPU name, a log's name, a header line) as a terminal may show it: control bytes other than
+// the line end as visible \xNN escapes, so that no file can set the terminal's title or clear its screen. The
+// colours of the verdicts (ESC [ digits m) are the program's own and stay; an export is data and keeps its bytes.
+std::string visible_text(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+            if (end < text.size() && text[end] == 'm') {
+                shown.append(text, i, end + 1 - i);
+                i = end;
+                continue;
+            }
+        }
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+int run_results_program(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool colour) {
+    forget_inputs();
+    // The output is gathered and written at the end, so that a failed write is known with its error.
+    std::ostringstream text;
+    int code = exit_failure;
+    bool data = false;
+    try {
+        code = run_command(argc, argv, text, err, colour, data);
+    } catch (const std::bad_alloc&) {
+        text.str({});
+        if (const char* input = input_being_read())
+            err << visible_text(input) << ": out of memory while reading it\n";
+        else if (const char* last = last_input())
+            err << "pixtimer-results: out of memory after reading " << visible_text(last) << '\n';
+        else
+            err << "pixtimer-results: out of memory\n";
+        return exit_failure;
+    }
+    errno = 0;
+    out << (data ? text.str() : visible_text(text.str()));
+    out.flush();
+    if (!out) {
+        const int error = errno != 0 ? errno : EIO;
+        err << "pixtimer-results: cannot write to standard output: " << std::strerror(error) << '\n';
+        if (code == exit_ok) code = exit_failure;
+    }
+    return code;
 }
 
 }  // namespace results

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace results {
 
@@ -20,6 +21,8 @@ ProofMark proof_mark(bool present, std::optional<bool> verified);
 
 // "verified", "unverified", "not checked".
 const char* proof_mark_text(ProofMark mark);
+// The same as a cell shows it, one character: "+", "!", "?".
+const char* proof_mark_symbol(ProofMark mark);
 
 // Of two runs' cells, the mark the comparison shows: unverified when either
 // is, not checked when either is not checked, else verified.
@@ -29,5 +32,12 @@ ProofMark combined(ProofMark base, ProofMark later);
 // tests)", "unverified: 2 of 36 tests", or "not checked" (no counts, or no
 // test checked).
 std::string run_proof_text(std::optional<std::int64_t> checked, std::optional<std::int64_t> unverified);
+
+struct Run;
+struct ModeKey;
+
+// A run's cell: verified when every pass of the mode verified the test,
+// unverified when any did not, else not checked.
+ProofMark cell_mark(const Run& run, ModeKey mode, std::string_view test);
 
 }  // namespace results

@@ -151,6 +151,21 @@ void read_evidence(dom::object test, RecordTest& into) {
     }
 }
 
+// A test's "proof": an object is a check that ran (verified only when it
+// says so); absent or null, as in records written before the proof, none ran.
+void read_proof(dom::object test, RecordTest& into) {
+    dom::object proof;
+    const std::optional<dom::element> field = field_of(test, "proof");
+    if (!field || field->get_object().get(proof) != simdjson::SUCCESS) return;
+    std::optional<bool> verified;
+    bool flag = false;
+    if (const std::optional<dom::element> v = field_of(proof, "verified");
+        v && v->get_bool().get(flag) == simdjson::SUCCESS) {
+        verified = flag;
+    }
+    into.proof = proof_mark(true, verified);
+}
+
 const char* read_mode(dom::object object, RecordMode& mode) {
     const std::optional<int> width = small_integer_in(object, "width");
     const std::optional<int> height = small_integer_in(object, "height");
@@ -185,6 +200,7 @@ const char* read_mode(dom::object object, RecordMode& mode) {
         into.batches = integer_in(test, "batches");
         into.pixels_per_batch = number_in(test, "pixels_per_batch");
         read_evidence(test, into);
+        read_proof(test, into);
         mode.tests.push_back(std::move(into));
     }
     return nullptr;
@@ -263,6 +279,10 @@ void RecordBuilder::line(std::string_view text, std::size_t number, bool torn) {
                 return;
             }
             run.end = RunEnd{std::move(*status), text_of(object, "reason"), integer_of(object, "exit_code")};
+            if (const json* proof = member(object, "proof"); proof != nullptr && proof->is_object()) {
+                run.end->tests_checked = integer_of(*proof, "tests_checked");
+                run.end->tests_unverified = integer_of(*proof, "tests_unverified");
+            }
             return;
         }
         mode_line(run, text, number, torn);

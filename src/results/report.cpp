@@ -23,6 +23,16 @@ std::string end_of(const RecordRun* record) {
 
 }  // namespace
 
+namespace {
+
+// Whether the pixel proof verified every test of the run, from its end object.
+std::string proof_of(const RecordRun* record) {
+    if (!record->end) return run_proof_text(std::nullopt, std::nullopt);
+    return run_proof_text(record->end->tests_checked, record->end->tests_unverified);
+}
+
+}  // namespace
+
 void print_list(const ResultsFile& file, std::ostream& out) {
     out << file.path;
     if (!file.record_path.empty()) out << "  (record " << file.record_path << ')';
@@ -38,6 +48,7 @@ void print_list(const ResultsFile& file, std::ostream& out) {
             print_wrapped("       machine: ", "                ", describe_machine(run.record), out);
             print_wrapped("       build:   ", "                ", describe_build(run.record), out);
             if (const std::string end = end_of(run.record); !end.empty()) out << "       ended:   " << end << '\n';
+            out << "       proof:   " << proof_of(run.record) << '\n';
         }
     }
 }
@@ -55,6 +66,7 @@ void print_run(const RunRef& ref, std::ostream& out, const std::vector<ModeKey>&
         print_wrapped("   machine: ", "            ", describe_machine(run.record), out);
         print_wrapped("   build:   ", "            ", describe_build(run.record), out);
         if (const std::string end = end_of(run.record); !end.empty()) out << "   ended:   " << end << '\n';
+        out << "   proof:   " << proof_of(run.record) << '\n';
     }
     if (run.lines.empty()) {
         out << "no modes: the run ended before its first mode\n";

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "proof_marks.h"
+
 namespace results {
 
 // A test as the results program knows it: by its name in the record ("lineto"). The benchmark's own tests come from
@@ -57,8 +59,9 @@ struct RecordTest {
     std::optional<std::int64_t> batches;
     std::optional<double> pixels_per_batch;
     std::vector<RecordSlice> slices;
-    std::optional<bool> interfered;  // the thread had clearly less than its wall time (nothing: not measured)
-    std::optional<double> lost;      // the share of the wall time it did not have
+    std::optional<bool> interfered;            // the thread had clearly less than its wall time (nothing: not measured)
+    std::optional<double> lost;                // the share of the wall time it did not have
+    ProofMark proof = ProofMark::not_checked;  // what the pixel proof found
 };
 
 struct RecordMode {
@@ -89,6 +92,7 @@ struct RunEnd {
     std::string status;
     std::optional<std::string> reason;
     std::optional<std::int64_t> exit_code;
+    std::optional<std::int64_t> tests_checked{}, tests_unverified{};  // by the pixel proof
 };
 
 struct RecordRun {

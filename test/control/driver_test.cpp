@@ -355,6 +355,7 @@ TEST_F(DriverTest, MemoryRunningOutAnywhereEndsWithItsMessage) {
     const long in_a_run = seams::news() - before;
     ASSERT_GT(in_a_run, 5);
     int out_of_memory = 0;
+    int named_step = 0;
     for (long nth = 1; nth <= in_a_run; nth += nth < 40 ? 1 : 13) {
         SCOPED_TRACE("allocation " + std::to_string(nth) + " of the run fails");
         seams::reset();
@@ -371,10 +372,13 @@ TEST_F(DriverTest, MemoryRunningOutAnywhereEndsWithItsMessage) {
                           console().find("Can't allocate memory") != std::string::npos;
         EXPECT_TRUE(said) << console();
         out_of_memory += console().find("\n Out of memory while ") != std::string::npos;
+        // The step that ran short is named, not the one around it.
+        named_step += console().find("\n Out of memory while opening the results log") != std::string::npos;
         EXPECT_EQ(seams::framebuffer(), nullptr) << "graphics mode not left";
         EXPECT_FALSE(held_open("VideoLOG.txt"));
     }
     EXPECT_GT(out_of_memory, 0);
+    EXPECT_GT(named_step, 0);
 }
 
 // The run record beside the log: the run, one object per log line with the
@@ -452,12 +456,16 @@ TEST_F(DriverTest, RunRecordSaysHowARunFailed) {
     EXPECT_EQ(end["modes_done"], 1);
 }
 
-// The record is an addition: one that cannot be written is said once on the
-// console, and the run and its log go on as before.
+// The record is an addition: one that cannot be written is said once on
+// standard error, never in the console's text, and the run and its log go on
+// as before.
 TEST_F(DriverTest, RunRecordThatCannotBeWrittenCostsNothing) {
     std::filesystem::create_directory("VideoLOG.txt.jsonl");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(run({"S", "1", "E", "0", "C", "16", "P", "2"}), -1);
-    EXPECT_EQ(count_of(console(), " Cannot write run record VideoLOG.txt.jsonl: Is a directory\n"), 1) << console();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(err, "pixtimer: cannot write run record VideoLOG.txt.jsonl: Is a directory\n"), 1) << err;
+    EXPECT_EQ(console().find("run record"), std::string::npos) << console();
     EXPECT_EQ(result_lines(read_file("VideoLOG.txt")), (std::vector<std::string>{"  640  480  16", "  640  480  16"}));
 }
 

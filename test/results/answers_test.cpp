@@ -61,7 +61,8 @@ TEST_F(Answers, TheGeometricMeanAndTheSummaryGiveTheKnownAnswer) {
     EXPECT_NE(out.find("  B is 1.25x A at 640x480x256 [1.25-1.25], faster\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Summary: B is 1.25x A over 2 modes [1.25-1.25], faster\n"), std::string::npos) << out;
     // Each side's own rate beside the ratio.
-    EXPECT_NE(out.find("  Putimage          8831.410   11039.263    1.250  faster        passes\n"), std::string::npos)
+    EXPECT_NE(out.find("  Putimage          8831.410   11039.263    1.250  faster        passes ?\n"),
+              std::string::npos)
         << out;
 
     // Half of the tests twice as fast and half as fast again: the mean is 1, and with tight passes it is said so.

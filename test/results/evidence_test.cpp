@@ -131,7 +131,7 @@ TEST(Evidence, ComparisonLeavesInterferedPassesOutAndSaysSo) {
     std::ostringstream out;
     results::print_comparison(c, out);
     // The notes under the ratio, the line having no room for them.
-    EXPECT_NE(out.str().find("within noise  passes\n" + std::string(4, ' ') +
+    EXPECT_NE(out.str().find("within noise  passes ?\n" + std::string(4, ' ') +
                              "[0.99-1.01], sees 1.3%, 1 interfered left out\n"),
               std::string::npos)
         << out.str();

@@ -175,11 +175,11 @@ TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
     // The ratio's interval from the 16 pairs of passes and the least change it could see; what the one-pass mode
     // needs.
     const std::string under(4, ' ');
-    EXPECT_NE(out.find("  Putimage          8941.528   17750.915    1.985  faster        passes\n" + under +
+    EXPECT_NE(out.find("  Putimage          8941.528   17750.915    1.985  faster        passes ?\n" + under +
                        "[1.94-2.03], sees 2.2%\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("  Putimage         13214.081   22023.468    1.667  cannot judge\n" + under +
+    EXPECT_NE(out.find("  Putimage         13214.081   22023.468    1.667  cannot judge  ?\n" + under +
                        "needs P 4 or more, or 2 more earlier runs\n"),
               std::string::npos)
         << out;
@@ -189,6 +189,62 @@ TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
               std::string::npos)
         << out;
     EXPECT_EQ(run({"compare", "four.log:1", "four.log:2", "--threshold", "none"}), 2);
+}
+
+// The pixel proof's marks: a cell is + when both runs verified it in every
+// pass, ! when either did not (never called faster), ? when a run's record
+// is from before the proof; list and show say whether each run was verified
+// throughout.
+TEST_F(Program, AnUnverifiedCellIsNeverCalledFaster) {
+    // The test objects' proof: true, false, or none (a record from before it).
+    const auto with_proof = [](std::string object, const std::vector<const char*>& verified) {
+        const std::string end = "\"pixels_per_batch\":6184.5}";
+        size_t at = 0;
+        for (const char* v : verified) {
+            at = object.find(end, at);
+            if (*v != '\0')
+                object.replace(at, end.size(),
+                               "\"pixels_per_batch\":6184.5,\"proof\":{\"verified\":" + std::string(v) + "}}");
+            at += 1;
+        }
+        return object;
+    };
+    const char* ids[] = {"run/1", "run/2", "run/3"};
+    const char* dates[] = {"Mon Dec 21 03:10:00 2026", "Mon Dec 21 03:11:00 2026", "Mon Dec 21 03:12:00 2026"};
+    std::string log, record;
+    for (int r = 0; r < 3; ++r) {
+        log += header(dates[r]);
+        record += run_object(ids[r], dates[r]);
+        for (int pass = 1; pass <= 4; ++pass) {
+            const Rates exact = rates((1 + 0.01 * pass + (r > 0 ? 1 : 0)) * 1.0000001);
+            const std::string text = mode_text(640, 480, 16, exact);
+            log += text + "\n";
+            std::vector<const char*> verified(6, r == 2 ? "" : "true");
+            if (r == 1 && pass == 3) verified[1] = "false";  // run 2's ellipse, in one pass
+            record += with_proof(mode_object(ids[r], 640, 480, 16, pass, exact, text), verified);
+        }
+        std::string end = end_object(ids[r]);
+        if (r < 2)
+            end.insert(end.size() - 2, std::string(",\"proof\":{\"tests_checked\":24,\"tests_unverified\":") +
+                                           (r == 1 ? "1" : "0") + "}");
+        record += end;
+    }
+    write("proof.log", crlf(log));
+    write("proof.log.jsonl", record);
+
+    ASSERT_EQ(run({"compare", "proof.log:1", "proof.log:2"}), 0) << err;
+    // Twice as fast and verified in both: faster; the ellipse, unverified in B: not faster.
+    EXPECT_NE(out.find("1.976  faster        passes +\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("1.976  cannot judge  passes !\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"compare", "proof.log:1", "proof.log:3"}), 0) << err;
+    EXPECT_NE(out.find("1.976  faster        passes ?\n"), std::string::npos) << out;
+
+    ASSERT_EQ(run({"list", "proof.log"}), 0) << err;
+    EXPECT_NE(out.find("       proof:   verified throughout (24 tests)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("       proof:   unverified: 1 of 24 tests\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("       proof:   not checked\n"), std::string::npos) << out;
+    ASSERT_EQ(run({"show", "proof.log:2"}), 0) << err;
+    EXPECT_NE(out.find("   proof:   unverified: 1 of 24 tests\n"), std::string::npos) << out;
 }
 
 TEST_F(Program, ExportReplacesItsFileWhole) {

@@ -3,6 +3,7 @@
 #include "seams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,10 @@ struct State {
 
 State state;
 
+// Held by the display threads too: apart from the state, and atomic.
+std::atomic<long> room_holdings_left{0};  // 0: the room is never refused
+std::atomic<bool> room_starved{false};
+
 void note_wait(Wait::Kind kind, int32_t amount) {
     const Wait wait{kind, amount};
     state.waits.push_back(wait);
@@ -78,6 +83,7 @@ Faults& faults() {
 
 void reset() {
     state = State{};
+    starve_display_room(0);
     calls() = Calls{};
     faults() = Faults{};
     reset_random15();
@@ -105,6 +111,11 @@ int keys_read() { return static_cast<int>(state.next_key); }
 
 void refuse_mode(int16_t mode) { state.refused_modes.push_back(mode); }
 void fail_allocation(int nth) { state.fail_nth = nth; }
+
+void starve_display_room(long nth) {
+    room_starved = false;
+    room_holdings_left = nth;
+}
 bool use_vectors(Vectors v) {
     const gfx::spans::Isa isa = v == Vectors::avx512 ? gfx::spans::Isa::avx512
                                 : v == Vectors::avx2 ? gfx::spans::Isa::avx2
@@ -244,6 +255,20 @@ uint8_t* wrap_image_memory(int32_t bytes) __asm__("__wrap_image_memory");
 uint8_t* wrap_image_memory(int32_t bytes) {
     if (state.fail_nth > 0 && --state.fail_nth == 0) return nullptr;
     return real_image_memory(bytes);
+}
+
+extern "C" void* real_display_room_map(size_t bytes) __asm__("__real_display_room_map");
+void* wrap_display_room_map(size_t bytes) __asm__("__wrap_display_room_map");
+void* wrap_display_room_map(size_t bytes) {
+    if (seams::room_starved) return nullptr;
+    long left = seams::room_holdings_left.load();
+    while (left > 0 && !seams::room_holdings_left.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) {
+        seams::room_starved = true;
+        return nullptr;
+    }
+    return real_display_room_map(bytes);
 }
 
 int16_t real_select_mode(int16_t mode) __asm__("__real_select_mode");

@@ -43,6 +43,10 @@ void refuse_mode(int16_t mode);
 // The nth allocate_image from now (1 = the next one) returns null.
 void fail_allocation(int nth);
 
+// A display's room for its library (SDL, libchafa) cannot be had from the
+// nth holding from now on (1 = the next one); 0 gives it again.
+void starve_display_room(long nth);
+
 // The vector build the drawing's row loops run (by default the widest this
 // CPU has). False, and nothing changed, when the CPU cannot run it.
 enum class Vectors { baseline, avx2, avx512 };

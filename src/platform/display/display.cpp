@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace {
@@ -14,11 +16,7 @@ bool named(const char* variable) {
 
 const char* window_unavailable(bool) {
 #ifdef PIXTIMER_HAVE_SDL
-    // The same test as the window's own: without a desktop SDL is not started.
-    if (!named("DISPLAY") && !named("WAYLAND_DISPLAY") && !named("SDL_VIDEODRIVER"))
-        return "no desktop to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
-    if (!sdl_display_available()) return "the window could not be opened on this desktop";
-    return nullptr;
+    return sdl_display_problem();
 #else
     return "this build has no window display (SDL2 was not found when it was built)";
 #endif
@@ -59,6 +57,29 @@ const DisplayBackend backends[] = {
 };
 
 std::unique_ptr<Display> display;
+std::string choice_note;
+
+// A desktop named, and no window on it: the default choice goes on to the
+// next display, and says so, so that a run that was meant to have a window
+// is not taken for one.
+bool desktop_named() { return named("DISPLAY") || named("WAYLAND_DISPLAY"); }
+
+// "DISPLAY=:1: ", the desktop the user named.
+std::string desktop() {
+    const char* variable = named("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY";
+    return std::string(variable) + "=" + std::getenv(variable) + ": ";
+}
+
+// A display that cannot be made (its thread or its memory): none, and why.
+std::unique_ptr<Display> try_create(const DisplayBackend& b, std::string* why) {
+    try {
+        return b.create();
+    } catch (const std::exception& e) {
+        *why = std::string("the ") + b.name + " display could not be started: " +
+               (dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "not enough memory" : e.what());
+        return nullptr;
+    }
+}
 
 // The backend PIXTIMER_DISPLAY names (null for the default choice); *problem
 // set, and null returned, when it names none or one that cannot run here.
@@ -77,13 +98,30 @@ const DisplayBackend* forced_backend(std::string* problem) {
     return nullptr;
 }
 
-void choose(const DisplayBackend* forced) {
-    if (forced != nullptr) display = forced->create();
+void choose(const DisplayBackend* forced, std::string* problem) {
+    if (forced != nullptr) {
+        std::string why;
+        display = try_create(*forced, &why);
+        if (!display) {
+            *problem = std::string("PIXTIMER_DISPLAY=") + forced->name + ": " + why;
+            display = make_headless_display();
+        }
+        return;
+    }
+    std::string passed_over;
     for (const DisplayBackend& b : backends) {
         if (display) break;
-        if (b.unavailable(false) == nullptr) display = b.create();
+        const char* why = b.unavailable(false);
+        std::string failed;
+        if (why == nullptr) display = try_create(b, &failed);
+        if (std::strcmp(b.name, "window") == 0 && why != nullptr && desktop_named()) passed_over = desktop() + why;
+        if (!failed.empty()) passed_over = failed;
     }
     if (!display) display = make_headless_display();
+    if (!passed_over.empty())
+        choice_note = passed_over + (std::strcmp(display->name(), "headless") == 0
+                                         ? "; running headless"
+                                         : std::string("; the screens go to the ") + display->name());
 }
 
 }  // namespace
@@ -93,14 +131,16 @@ const char* display_choice_problem() {
     problem.clear();
     const DisplayBackend* forced = forced_backend(&problem);
     if (!problem.empty()) return problem.c_str();
-    if (!display) choose(forced);
-    return nullptr;
+    if (!display) choose(forced, &problem);
+    return problem.empty() ? nullptr : problem.c_str();
 }
+
+const char* display_choice_note() { return choice_note.empty() ? nullptr : choice_note.c_str(); }
 
 Display& current_display() {
     if (!display) {
         std::string ignored;
-        choose(forced_backend(&ignored));
+        choose(forced_backend(&ignored), &ignored);
     }
     return *display;
 }

@@ -63,6 +63,12 @@ struct DisplayBackend {
 // can run here, else the message for the user.
 const char* display_choice_problem();
 
+// When the default choice passed over a display the user's setting pointed
+// at (DISPLAY set, and no window could be opened there, or a display whose
+// thread or memory could not be had), what it passed over and what it chose,
+// for standard error; else null.
+const char* display_choice_note();
+
 // The display in use; chosen on first use (PIXTIMER_DISPLAY, else the
 // backends in order) when display_choice_problem did not choose it.
 Display& current_display();
@@ -74,6 +80,9 @@ std::unique_ptr<Display> replace_display(std::unique_ptr<Display> display);
 std::unique_ptr<Display> make_headless_display();
 
 #ifdef PIXTIMER_HAVE_SDL
+// Null when a window can be opened here, else why not (no desktop, a desktop
+// that does not answer, too little memory for the window).
+const char* sdl_display_problem();
 bool sdl_display_available();
 std::unique_ptr<Display> make_sdl_display();
 #endif

@@ -15,13 +15,17 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,12 +35,25 @@
 
 #include "platform/display/display.h"
 #include "platform/display/frame.h"
+#include "platform/display/headroom.h"
 #include "platform/display/key_codes.h"
 
 namespace {
 
 // How often a request's wait looks whether the display was lost meanwhile.
 constexpr Uint32 wait_slice_ms = 10;
+
+// The room SDL and Xlib are measured to need (VmSize around each step, and
+// the limits under Xvfb where a smaller room still let Xlib fail): bringing
+// SDL up, connecting and loading Xlib's locale take about 1 MB, and up to
+// 4 MB more in passing; a window of a mode takes its framebuffer and its
+// texture, 4 bytes a pixel each; a slice of events and a present take
+// little. Each is held with a margin.
+constexpr size_t start_room = size_t{8} << 20;
+constexpr size_t slice_room = size_t{2} << 20;
+size_t window_room(int width, int height) {
+    return size_t{2} * 4 * static_cast<size_t>(width) * static_cast<size_t>(height) + (size_t{2} << 20);
+}
 
 // The display thread wakes for each frame and each request, and looks at its
 // events at least this often. On one core its every wake-up is taken from the
@@ -116,15 +133,25 @@ int control_code(SDL_Keycode sym, Uint16 mod) {
 std::atomic<bool> sdl_in_use{false};
 
 using display_frame::Frame;
+using display_headroom::Headroom;
 
 class SdlDisplay final : public Display {
 public:
-    SdlDisplay() : thread_([this] { run(); }) {
+    // Throws std::bad_alloc when the room SDL needs to start cannot be had,
+    // and std::system_error when its thread cannot be started.
+    SdlDisplay() {
+        if (!room_.hold(start_room)) throw std::bad_alloc();
+        thread_ = std::thread([this] { run(); });
+        // A connection that fails while SDL starts parks the thread in Xlib:
+        // the wait looks at it every slice.
         std::unique_lock lock(mutex_);
-        answered_.wait(lock, [this] { return started_; });
+        while (!answered_.wait_for(lock, std::chrono::milliseconds(wait_slice_ms),
+                                   [this] { return started_ || lost_.load(); })) {
+        }
     }
 
     ~SdlDisplay() override {
+        if (!thread_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
             quit_ = true;
@@ -148,18 +175,44 @@ public:
         return sdl_ok_;
     }
 
+    // SDL came up, but too little memory was left for a window beside it;
+    // or its connection failed for want of memory.
+    bool starved() {
+        std::lock_guard lock(mutex_);
+        return starved_ || starved_connection_.load();
+    }
+
     const char* name() const override { return "window"; }
 
     // Written once before the constructor returns, read-only after.
     const char* driver() const override { return driver_name_.empty() ? nullptr : driver_name_.c_str(); }
 
+    // What the window of this size needs is had before the display thread
+    // is asked: the copies of the screen here, the window's room for the
+    // thread. Memory that cannot be had throws std::bad_alloc, as it would
+    // headless.
     bool show(int width, int height, const char* title) override {
-        return ask(Request{Request::show, width, height, title != nullptr ? title : "PIXTIMER"});
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        back_.pixels.reserve(pixels);
+        {
+            std::lock_guard lock(mutex_);
+            pending_.pixels.reserve(pixels);
+            if (!window_room_.hold(window_room(width, height))) throw std::bad_alloc();
+            out_of_memory_ = false;
+        }
+        const bool shown = ask(Request{Request::show, width, height, title != nullptr ? title : "PIXTIMER"});
+        std::lock_guard lock(mutex_);
+        window_room_.release();
+        if (out_of_memory_) throw std::bad_alloc();
+        return shown;
     }
 
     void hide() override { ask(Request{Request::hide, 0, 0, {}}); }
 
     void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) override {
+        // Xlib lost its connection for want of memory: the run ends as
+        // headless ends out of memory.
+        if (starved_connection_.load(std::memory_order_relaxed)) throw std::bad_alloc();
         if (!shown_.load(std::memory_order_relaxed) || lost_.load(std::memory_order_relaxed) || width <= 0 ||
             height <= 0)
             return;
@@ -183,7 +236,9 @@ public:
 
     bool close_requested() override { return close_.load(std::memory_order_relaxed); }
 
-    bool lost() override { return lost_.load(std::memory_order_relaxed); }
+    bool lost() override {
+        return lost_.load(std::memory_order_relaxed) && !starved_connection_.load(std::memory_order_relaxed);
+    }
 
     // The run's status after the mode in the window's title, at most once a
     // second; the display thread sets it (retitle).
@@ -248,8 +303,10 @@ private:
     }
 
     [[noreturn]] static int on_x_io_error(X11Display*) {
+        const bool starved = errno == ENOMEM;
         if (SdlDisplay* d = active_) {
             d->parked_.store(true);
+            if (starved) d->starved_connection_.store(true);
             d->mark_lost();
         }
         // The connection is gone and Xlib may not be returned to: this thread
@@ -257,8 +314,10 @@ private:
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
 
-    void watch_x_errors() {
-        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+    // Before SDL starts (its connection may fail for want of memory), and
+    // again after, in case SDL put handlers of its own in their place.
+    void watch_x_errors(bool started) {
+        if (started && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
         active_ = this;
         XSetErrorHandler(on_x_error);
         XSetIOErrorHandler(on_x_io_error);
@@ -274,7 +333,7 @@ private:
     inline static SdlDisplay* active_ = nullptr;
     std::atomic<unsigned long> x_window_{0};
 #else
-    void watch_x_errors() {}
+    void watch_x_errors(bool) {}
     void note_x_window() {}
 #endif
 
@@ -297,6 +356,8 @@ private:
     }
 
     void serve() {
+        // From here SDL is called: its hints are copies it makes too.
+        room_.release();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the terminal's
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -310,8 +371,13 @@ private:
         if (named("DISPLAY") && !named("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         // SDL is one per process: a second display would share its events.
         bool ok = !sdl_in_use.exchange(true);
+        bool starved = false;
         if (ok) {
+            watch_x_errors(false);
             ok = SDL_Init(SDL_INIT_VIDEO) == 0 && usable_driver(SDL_GetCurrentVideoDriver());
+            // What SDL took to start must leave room for its slices.
+            starved = ok && !room_.hold(slice_room);
+            ok = ok && !starved;
             if (!ok) {
                 SDL_Quit();
                 sdl_in_use = false;
@@ -322,12 +388,22 @@ private:
             if (ok) driver_name_ = SDL_GetCurrentVideoDriver();
             started_ = true;
             sdl_ok_ = ok;
+            starved_ = starved;
         }
         answered_.notify_all();
         if (!ok) return;
-        watch_x_errors();
+        watch_x_errors(true);
 
         for (;;) {
+            // SDL is called only with its room let go of, and the room is
+            // held again after. While the drawing thread has taken it, SDL is
+            // not called: a request is answered without it.
+            if (!room_.held() && !room_.hold(slice_room)) {
+                if (!answer_without_room()) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(wait_slice_ms));
+                continue;
+            }
+            room_.release();
             // Polled, not waited for: SDL's wait sends itself a wake-up event
             // through a second X connection, which raced the window's
             // teardown (BadWindow from X_SendEvent after the run).
@@ -338,6 +414,7 @@ private:
             take_frame();
             retitle();
             if (dirty_) render();
+            room_.hold(slice_room);
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, std::chrono::milliseconds(poll_ms),
                            [this] { return frame_waiting_ || quit_ || request_serial_ != served_serial_; });
@@ -399,6 +476,10 @@ private:
     bool serve_request() {
         Request request;
         unsigned serial;
+        if (hide_owed_) {
+            close_window();
+            hide_owed_ = false;
+        }
         {
             std::lock_guard lock(mutex_);
             if (quit_) return false;
@@ -407,10 +488,12 @@ private:
             request = request_;
         }
         bool result = true;
-        if (request.kind == Request::show)
-            result = open(request.width, request.height, request.title.c_str());
-        else if (request.kind == Request::hide)
+        if (request.kind == Request::show) {
+            result = open_within_room(request.width, request.height, request.title.c_str());
+        } else if (request.kind == Request::hide) {
             close_window();
+        }
+        hide_owed_ = false;
         shown_.store(request.kind == Request::show && result, std::memory_order_relaxed);
         served_serial_ = serial;
         {
@@ -420,6 +503,55 @@ private:
             // A frame of the old mode is never shown in the new one.
             frame_waiting_ = false;
         }
+        answered_.notify_all();
+        return true;
+    }
+
+    // The window opened with the room the drawing thread held for it; when
+    // what it took leaves too little for the slices after, it is closed
+    // again and the show fails for want of memory.
+    bool open_within_room(int width, int height, const char* title) {
+        bool copy_ok = true;
+        try {
+            const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+            front_.pixels.reserve(pixels);
+            shown_frame_.pixels.reserve(pixels);
+            converted_.reserve(pixels);
+        } catch (const std::bad_alloc&) {
+            copy_ok = false;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            window_room_.release();
+        }
+        bool opened = copy_ok && open(width, height, title);
+        if (!copy_ok || !room_.hold(slice_room)) {
+            if (opened) destroy_window();
+            opened = false;
+            std::lock_guard lock(mutex_);
+            out_of_memory_ = true;
+        }
+        return opened;
+    }
+
+    // A request served with no room for SDL: a show fails for want of
+    // memory; a hide is done as far as the run can tell (nothing more is
+    // shown), the window itself hidden once the room is back. False when the
+    // display must end.
+    bool answer_without_room() {
+        std::lock_guard lock(mutex_);
+        if (quit_) return false;
+        if (answered_serial_ == request_serial_) return true;
+        if (request_.kind == Request::show) {
+            out_of_memory_ = true;
+            answer_ = false;
+        } else {
+            answer_ = true;
+        }
+        shown_.store(false, std::memory_order_relaxed);
+        dirty_ = false;
+        hide_owed_ = window_ != nullptr;
+        answered_serial_ = served_serial_ = request_serial_;
         answered_.notify_all();
         return true;
     }
@@ -578,6 +710,9 @@ private:
     std::condition_variable wake_;  // a frame or a request for the display thread
     // Under mutex_:
     bool started_ = false;
+    bool starved_ = false;
+    bool out_of_memory_ = false;  // the last show could not have its memory
+    Headroom window_room_;        // held by show, let go of by the display thread to open the window
     std::string driver_name_;
     bool sdl_ok_ = false;
     bool quit_ = false;
@@ -591,11 +726,15 @@ private:
 
     std::atomic<bool> close_{false};
     std::atomic<bool> lost_{false};
-    std::atomic<bool> parked_{false};  // the display thread waits in Xlib for the end
+    std::atomic<bool> parked_{false};              // the display thread waits in Xlib for the end
+    std::atomic<bool> starved_connection_{false};  // and it was memory that Xlib lacked
     std::atomic<bool> shown_{false};
 
     // Drawing thread only:
     Frame back_;
+
+    // The display thread's, once it has started; the constructor's before.
+    Headroom room_;
 
     // Display thread only:
     Frame front_;
@@ -611,6 +750,7 @@ private:
     bool software_ = false;  // SDL's software renderer, which keeps its picture
     Frame shown_frame_;      // the frame in the texture
     std::vector<uint32_t> converted_;
+    bool hide_owed_ = false;  // hidden for the run while SDL had no room
 
     std::thread thread_;  // last: starts when everything above is built
 };
@@ -621,13 +761,24 @@ std::unique_ptr<SdlDisplay> probed;
 
 }  // namespace
 
-bool sdl_display_available() {
-    if (!desktop_reachable()) return false;
-    if (!probed) probed = std::make_unique<SdlDisplay>();
-    if (probed->ready()) return true;
+const char* sdl_display_problem() {
+    if (!desktop_reachable()) return "no desktop to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    static char problem[160];
+    try {
+        if (!probed) probed = std::make_unique<SdlDisplay>();
+    } catch (const std::bad_alloc&) {
+        return "not enough memory for the window";
+    } catch (const std::system_error& e) {
+        std::snprintf(problem, sizeof problem, "the window's thread could not be started: %s", e.what());
+        return problem;
+    }
+    if (probed->ready()) return nullptr;
+    const bool starved = probed->starved();
     probed.reset();
-    return false;
+    return starved ? "not enough memory for the window" : "the window could not be opened on this desktop";
 }
+
+bool sdl_display_available() { return sdl_display_problem() == nullptr; }
 
 std::unique_ptr<Display> make_sdl_display() {
     if (probed) return std::move(probed);

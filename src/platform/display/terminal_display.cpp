@@ -22,11 +22,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/display/frame.h"
+#include "platform/display/headroom.h"
 #include "platform/host/terminal.h"
 
 namespace terminal_display {
@@ -42,6 +44,14 @@ constexpr auto picture_interval = 100ms;
 // How long the display thread sleeps when nothing comes: it looks for a new
 // size of the terminal and for a redraw after Ctrl-Z and fg.
 constexpr auto idle_slice = 100ms;
+
+// The room libchafa and GLib need (GLib ends the process when an allocation
+// fails): its set-up takes little; a picture takes the screen in RGBA and
+// chafa's own scaled copy of it, 4 bytes a pixel each, and its text.
+constexpr size_t start_room = size_t{2} << 20;
+size_t picture_room(int width, int height) {
+    return size_t{2} * 4 * static_cast<size_t>(width) * static_cast<size_t>(height) + (size_t{2} << 20);
+}
 
 bool has(const char* text, const char* part) { return text != nullptr && std::strstr(text, part) != nullptr; }
 bool is(const char* text, const char* value) { return text != nullptr && std::strcmp(text, value) == 0; }
@@ -253,7 +263,11 @@ std::string cursor_to(int row, int column) {
 
 class TerminalDisplay final : public Display {
 public:
+    // Throws std::bad_alloc when the room chafa needs cannot be had, and
+    // std::system_error when the display's thread cannot be started.
     TerminalDisplay(int out, const Capabilities& caps) : out_(out), caps_(caps) {
+        if (!room_.hold(start_room)) throw std::bad_alloc();
+        room_.release();
         // One thread: chafa's own workers would run beside the timed loop.
         chafa_set_n_threads(1);
         // Every sequence chafa knows; the colours and graphics in use are ours to choose.
@@ -278,7 +292,14 @@ public:
             symbols_,
             static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BAD | CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_INVERTED));
         undo_ = caps_.graphics == Graphics::kitty ? leave_screen_kitty : leave_screen;
-        thread_ = std::thread([this] { run(); });
+        try {
+            if (!room_.hold(picture_room(0, 0))) throw std::bad_alloc();
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            chafa_symbol_map_unref(symbols_);
+            chafa_term_info_unref(term_info_);
+            throw;
+        }
     }
 
     ~TerminalDisplay() override {
@@ -299,11 +320,26 @@ public:
 
     const char* name() const override { return "terminal"; }
 
+    // What the picture of this size needs is had before the display thread
+    // is asked: the copies of the screen here, the picture's room for the
+    // thread. Memory that cannot be had throws std::bad_alloc, as it would
+    // headless; the terminal is then as before.
     bool show(int width, int height, const char*) override {
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        back_.pixels.reserve(pixels);
+        {
+            std::lock_guard lock(mutex_);
+            pending_.pixels.reserve(pixels);
+            if (!show_room_.hold(picture_room(width, height))) throw std::bad_alloc();
+            out_of_memory_ = false;
+        }
         // What the console printed lands on its own screen first.
         std::fflush(stdout);
         ask(Request::show, width, height);
         last_copy_ = {};
+        std::lock_guard lock(mutex_);
+        show_room_.release();
+        if (out_of_memory_) throw std::bad_alloc();
         return true;
     }
 
@@ -373,7 +409,7 @@ private:
                 const int width = request_width_, height = request_height_;
                 frame_waiting_ = false;  // a frame of the old mode is never shown in the new one
                 lock.unlock();
-                serve(kind, width, height);
+                serve_within_room(kind, width, height);
                 lock.lock();
                 served_serial_ = answered_serial_ = serial;
                 answered_.notify_all();
@@ -387,9 +423,68 @@ private:
             }
             const DisplayStatus status = status_;
             lock.unlock();
-            draw(new_frame, status);
+            draw_within_room(new_frame, status);
             lock.lock();
         }
+    }
+
+    // chafa is called only with the room let go of, and the room is held
+    // again after; while the drawing thread has taken it, nothing is drawn
+    // (the next picture draws the whole screen). Out of memory in our own
+    // part of a picture loses that picture only.
+    void draw_within_room(bool new_frame, const DisplayStatus& status) {
+        if (!room_.held() && !room_.hold(room_bytes_)) {
+            full_ = true;
+            return;
+        }
+        room_.release();
+        try {
+            draw(new_frame, status);
+        } catch (const std::bad_alloc&) {
+            full_ = true;
+        }
+        room_.hold(room_bytes_);
+    }
+
+    // A show has its copies and the room of its pictures, or fails for want
+    // of memory with the terminal as it was; a hide writes its bytes whatever
+    // the memory, so the terminal is always put back.
+    void serve_within_room(Request kind, int width, int height) {
+        if (kind != Request::show) {
+            serve(kind, width, height);
+            return;
+        }
+        bool had = true;
+        try {
+            const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+            front_.pixels.reserve(pixels);
+            drawn_.pixels.reserve(pixels);
+        } catch (const std::bad_alloc&) {
+            had = false;
+        }
+        room_.release();
+        {
+            std::lock_guard lock(mutex_);
+            show_room_.release();
+        }
+        room_bytes_ = picture_room(width, height);
+        if (had && room_.hold(room_bytes_)) {
+            draw_within_room_after_show(width, height);
+            if (room_.held()) return;
+        }
+        serve(Request::hide, 0, 0);
+        std::lock_guard lock(mutex_);
+        out_of_memory_ = true;
+    }
+
+    void draw_within_room_after_show(int width, int height) {
+        room_.release();
+        try {
+            serve(Request::show, width, height);
+        } catch (const std::bad_alloc&) {
+            full_ = true;
+        }
+        room_.hold(room_bytes_);
     }
 
     void serve(Request kind, int width, int height) {
@@ -615,6 +710,12 @@ private:
     DisplayStatus status_;
 
     std::atomic<bool> shown_{false};
+    bool out_of_memory_ = false;            // under mutex_: the last show could not have its memory
+    display_headroom::Headroom show_room_;  // under mutex_: held by show, let go of for the picture
+
+    // The display thread's, once it has started; the constructor's before.
+    display_headroom::Headroom room_;
+    size_t room_bytes_ = picture_room(0, 0);  // display thread
 
     // Drawing thread only:
     Frame back_;

@@ -63,7 +63,11 @@ void put_back_and_raise(int sig) {
     raise_unblocked(sig);
 }
 
-void on_stop_signal(int sig) {
+void on_stop_signal(int sig, siginfo_t* info, void*) {
+    // A write of this process to a pipe whose reader has gone: that write
+    // fails with EPIPE, and its writer deals with it. Only a SIGPIPE that
+    // another process sent asks for a stop.
+    if (sig == SIGPIPE && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
     if (stop_requested != 0) {
         put_back_and_raise(sig);  // asked twice: now
         return;
@@ -141,16 +145,27 @@ bool take_redraw_request() {
 void install_signal_handlers() {
     for (int sig : stop_signals) {
         struct sigaction action {};
-        action.sa_handler = on_stop_signal;
+        action.sa_sigaction = on_stop_signal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESTART);
         sigaction(sig, &action, &previous[sig]);
+    }
+    // A stack of its own for the fault handlers, in static memory: a stack
+    // that could not grow (a memory limit) still puts the terminal back.
+    // (A sanitizer may have set one already; it is kept.)
+    static char fault_stack[64 * 1024];
+    stack_t alternate{};
+    if (sigaltstack(nullptr, &alternate) == 0 && (alternate.ss_flags & SS_DISABLE) != 0) {
+        alternate.ss_sp = fault_stack;
+        alternate.ss_size = sizeof fault_stack;
+        alternate.ss_flags = 0;
+        sigaltstack(&alternate, nullptr);
     }
     for (int sig : fault_signals) {
         struct sigaction action {};
         action.sa_sigaction = on_fault;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESETHAND);
+        action.sa_flags = static_cast<int>(static_cast<unsigned>(SA_SIGINFO) | SA_RESETHAND | SA_ONSTACK);
         sigaction(sig, &action, &previous[sig]);
     }
     struct sigaction stop {};

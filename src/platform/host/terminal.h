@@ -31,8 +31,9 @@ bool take_redraw_request();
 // ALRM, PIPE and the like) ask the run to stop: it stops at its next clock
 // reading or wait, ends in text mode with the log closed, and the process
 // then dies of that signal (a second signal ends it at once, the terminal
-// put back first). Fault signals put the terminal back and go on to their
-// previous action. SIGXFSZ is ignored, so a write past the file-size limit
+// put back first). A SIGPIPE of the program's own write to a pipe without a
+// reader is not one: that write fails with EPIPE. Fault signals put the
+// terminal back and go on to their previous action. SIGXFSZ is ignored, so a write past the file-size limit
 // fails like any other write. Ctrl-Z puts the terminal back before stopping.
 void install_signal_handlers();
 

@@ -1,6 +1,9 @@
 // Console output.
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/runtime/console.h"
 
@@ -20,6 +23,21 @@ void console_print(const char* format, ...) {
     console_vprint(format, args);
     va_end(args);
 }
+
+void notice_print(const char* format, ...) {
+    // One write: standard error is unbuffered, and a line must not be torn.
+    char line[1024] = "pixtimer: ";
+    const size_t prefix = std::strlen(line);
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line + prefix, sizeof line - prefix - 1, format, args);
+    va_end(args);
+    size_t end = n < 0 ? prefix : std::min(prefix + static_cast<size_t>(n), sizeof line - 2);
+    line[end++] = '\n';
+    std::fwrite(line, 1, end, stderr);
+}
+
+bool console_closed() { return console_error == EPIPE; }
 
 bool console_failed(int* error) {
     if (console_error == 0) return false;

@@ -1,6 +1,6 @@
 // The display served from the clock readings and the waits: the program hands
 // its screen to the display only there, and a display closed by the user, a
-// lost display or a stop signal ends the run here.
+// lost display, a stop signal or a closed standard output ends the run here.
 #include <cstdio>
 
 #include "platform/display/display.h"
@@ -19,8 +19,9 @@ namespace {
 // reference goes through the tests' seam.
 [[maybe_unused]] const bool status_clock_set = (status_use_clock(&clock_peek_ms), true);
 
-// The window closed, the display lost, or a signal: leave graphics mode,
-// say why, and end the run; the log keeps its finished lines.
+// The window closed, the display lost, a signal, or standard output's reader
+// gone: leave graphics mode, say why, and end the run; the log keeps its
+// finished lines.
 [[noreturn]] void end_run(const char* why, int code) {
     select_mode(mode_text_startup);
     console_print("\n %s: run stopped\n", why);
@@ -39,4 +40,5 @@ void service_display(bool force) {
         std::snprintf(why, sizeof why, "Stopped by %s", terminal::signal_name(sig));
         end_run(why, 128 + sig);
     }
+    if (console_closed()) end_run("Standard output closed", 1);
 }

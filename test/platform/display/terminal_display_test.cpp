@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/display/display.h"
 #include "platform/display/status.h"
 #include "platform/display/terminal_display.h"
+#include "seams.h"
 
 namespace {
 
@@ -423,6 +425,82 @@ TEST(TerminalDisplay, PixelGraphicsNeedTheCellsSizeInPixels) {
         }
         display->hide();
         EXPECT_NE(pty.wait_for(std::string(c.hidden), status), std::string::npos);
+    }
+}
+
+// The display's room for libchafa refused where each part needs it (seams:
+// as when a memory limit is reached): at the start the display is not made;
+// at a show the show fails for want of memory with the terminal as it was;
+// between pictures nothing is drawn until the room is back. Nothing crashes,
+// and the terminal leaves the alternate screen as often as it entered it.
+TEST(TerminalDisplay, WithoutItsRoomFailsCleanly) {
+    const auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::string enter = "\x1b[?1049h", leave = "\x1b[?1049l";
+    Capabilities caps;
+    caps.colours = Colours::truecolor;
+    caps.symbols = Symbols::half;
+    Screen screen;
+    {
+        SCOPED_TRACE("at the start");
+        Pty pty(100, 30);
+        ASSERT_TRUE(pty.ok());
+        pty.start_reading();
+        seams::starve_display_room(1);
+        EXPECT_THROW(make_display(pty.slave(), caps), std::bad_alloc);
+        seams::starve_display_room(0);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(pty.out(), "");
+    }
+    {
+        SCOPED_TRACE("at a show");
+        Pty pty(100, 30);
+        ASSERT_TRUE(pty.ok());
+        pty.start_reading();
+        std::unique_ptr<Display> display = make_display(pty.slave(), caps);
+        seams::starve_display_room(1);
+        EXPECT_THROW(display->show(640, 480, "PIXTIMER 640 x 480 x 16"), std::bad_alloc);
+        seams::starve_display_room(0);
+        display->hide();
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(count(pty.out(), enter), count(pty.out(), leave)) << pty.out();
+        // The room back, the next show works.
+        ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
+        ASSERT_NE(pty.wait_for(enter), std::string::npos);
+        display->hide();
+        ASSERT_NE(pty.wait_for(leave, pty.out().rfind(enter)), std::string::npos) << pty.out();
+    }
+    {
+        SCOPED_TRACE("between pictures");
+        Pty pty(100, 30);
+        ASSERT_TRUE(pty.ok());
+        pty.start_reading();
+        std::unique_ptr<Display> display = make_display(pty.slave(), caps);
+        ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
+        ASSERT_NE(pty.wait_for(enter), std::string::npos);
+        // The room held since the last picture is the next picture's; after
+        // it, none can be held again.
+        seams::starve_display_room(1);
+        display->set_status(ellipse_status());
+        display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
+        ASSERT_NE(pty.wait_for("Ellipse 3.2/10 s"), std::string::npos) << pty.out();
+        DisplayStatus later = ellipse_status();
+        later.elapsed_ms = 4500;
+        display->set_status(later);
+        for (int i = 0; i < 4; ++i) {
+            display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
+            std::this_thread::sleep_for(150ms);
+        }
+        const size_t starved = pty.out().size();
+        EXPECT_EQ(pty.out().find("Ellipse 4.5/10 s"), std::string::npos) << "drawn without its room";
+        seams::starve_display_room(0);
+        display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
+        EXPECT_NE(pty.wait_for("Ellipse 4.5/10 s", starved), std::string::npos) << "not drawn once the room is back";
+        display->hide();
+        ASSERT_NE(pty.wait_for(leave), std::string::npos) << pty.out();
     }
 }
 

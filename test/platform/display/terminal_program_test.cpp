@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "control/mode_cycle.h"
+#include "platform/display/memory_limits.h"
 #include "pane_cells.h"
 #include "platform/display/terminal_display.h"
 #include "platform/draw/adapter.h"
@@ -446,6 +448,40 @@ TEST_F(TerminalProgram, SmallPaneShowsTheStatusLineAlone) {
     EXPECT_EQ(pane.code(), 0);
     EXPECT_TRUE(pane.modes_as_before());
     EXPECT_TRUE(pane.screen_as_before());
+}
+
+// The terminal display under every limit of the memory table, in a tmux
+// pane: the run ends whole, falls back to headless saying why, or says it ran
+// out of memory as headless would, never a signal; and the terminal is as it
+// was (the main screen, the cursor shown, the same modes).
+TEST_F(TerminalProgram, UnderMemoryLimits) {
+    if (memory_limits::skip_reason != nullptr) GTEST_SKIP() << memory_limits::skip_reason;
+    size_t pictured = 0;
+    std::mutex checks;
+    const auto outcomes = memory_limits::run_all(memory_limits::limits(PIXTIMER_BINARY), [&](long kb) {
+        Pane pane(160, 50);
+        pane.program(half_blocks, "S 1 E 0 C 16 R 640");
+        pane.prepare();
+        pane.type("(ulimit -v " + std::to_string(kb) +
+                  "; ./run.sh 2>err.txt); echo $? > code.txt; stty -a > after.txt");
+        memory_limits::Outcome o;
+        o.limit_kb = kb;
+        if (!eventually([&] { return pane.finished(); }, 180s)) return o;  // a loaded machine is slow
+        const int code = pane.code();
+        o.status = code >= 128 ? code - 128 : code << 8;  // as waitpid gives it: killed by code - 128, or exited
+        o.console = pane.text();
+        o.err = read_file(pane.dir() / "err.txt");
+        o.log = read_file(pane.dir() / "VideoLOG.txt");
+        o.record = read_file(pane.dir() / "VideoLOG.txt.jsonl");
+        std::lock_guard lock(checks);
+        EXPECT_TRUE(pane.modes_as_before()) << "ulimit -v " << kb;
+        EXPECT_TRUE(pane.screen_as_before()) << "ulimit -v " << kb;
+        pictured += o.record.find("\"backend\":\"terminal\"") != std::string::npos;
+        return o;
+    });
+    for (const memory_limits::Outcome& o : outcomes) memory_limits::expect_clean_end(o);
+    memory_limits::expect_both_ends(outcomes);
+    EXPECT_GT(pictured, 0u) << "no run had the terminal display";
 }
 
 // At 80 x 24, where the captions under the panels cannot be read: the status

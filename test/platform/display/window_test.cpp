@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "control/driver.h"
 #include "platform/display/display.h"
+#include "platform/display/memory_limits.h"
 #include "platform/display/status.h"
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
@@ -680,6 +682,57 @@ TEST_F(WindowDisplay, OpensAndClosesOverAndOverWithoutAnXError) {
         select_mode(mode_text_startup);
         EXPECT_FALSE(current_display().lost()) << i;
     }
+}
+
+// The window's room for SDL refused where each part needs it (seams: as when
+// a memory limit is reached): at the start no window is offered and the
+// reason says memory; at a show the mode fails for want of memory, as
+// headless would; between slices the run's requests are still answered.
+TEST(WindowMemory, WithoutItsRoomFailsCleanly) {
+    if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    seams::reset();
+    seams::starve_display_room(1);
+    EXPECT_STREQ(sdl_display_problem(), "not enough memory for the window");
+    seams::starve_display_room(0);
+    ASSERT_TRUE(sdl_display_available());
+    seams::use_display(make_sdl_display());
+
+    seams::starve_display_room(1);
+    EXPECT_THROW(select_mode(mode_640x480x16), std::bad_alloc);
+    seams::starve_display_room(0);
+    ASSERT_NE(select_mode(mode_640x480x16), 0) << "the room back, the mode is set";
+
+    seams::starve_display_room(1);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(select_mode(mode_text_startup), 1);
+    EXPECT_THROW(select_mode(mode_640x480x256), std::bad_alloc);
+    seams::starve_display_room(0);
+    ASSERT_NE(select_mode(mode_640x480x256), 0);
+    select_mode(mode_text_startup);
+    seams::reset();
+}
+
+// The window under every limit of the memory table (the private Xvfb as its
+// desktop): the run ends whole, falls back to headless saying why, or says it
+// ran out of memory as headless would, never a signal.
+TEST(WindowMemory, UnderMemoryLimits) {
+    if (memory_limits::skip_reason != nullptr) GTEST_SKIP() << memory_limits::skip_reason;
+    if (XvfbServer::display().empty()) GTEST_SKIP() << "Xvfb is not available";
+    std::string pattern = (std::filesystem::temp_directory_path() / "pixtimer_window_memory_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    const auto outcomes = memory_limits::run_all(memory_limits::limits(PIXTIMER_BINARY), [&](long kb) {
+        return memory_limits::run_direct(PIXTIMER_BINARY, dir, kb, "DISPLAY=" + XvfbServer::display());
+    });
+    size_t windowed = 0;
+    for (const memory_limits::Outcome& o : outcomes) {
+        memory_limits::expect_clean_end(o);
+        windowed += o.record.find("\"backend\":\"window\"") != std::string::npos;
+    }
+    memory_limits::expect_both_ends(outcomes);
+    EXPECT_GT(windowed, 0u) << "no run had its window";
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
