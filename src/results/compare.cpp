@@ -318,14 +318,14 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                 Cell& cell = row.cells.emplace_back();
                 cell.judgement = judge(base_rates, other, history);
                 cell.median = median(other);
-                cell.proof = combined(cell_mark(base.run(), mode, test), cell_mark(runs[r].run(), mode, test));
-                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
-                    cell.judgement.verdict = Verdict::cannot_judge;
                 const std::string interfered = interfered_text(base_cell, other_cell);
                 for (const std::string& mark : {interval_text(cell.judgement), detectable_text(cell.judgement),
                                                 needs_text(cell.judgement, !interfered.empty()), interfered}) {
                     if (!mark.empty()) cell.notes.push_back(mark);
                 }
+                cell.proof = combined(cell_mark(base.run(), mode, test), cell_mark(runs[r].run(), mode, test));
+                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
+                    cell.judgement.verdict = Verdict::cannot_judge;
                 if (cell.judgement.has_ratio && cell.proof != ProofMark::unverified) {
                     ratios[r - 1].push_back(cell.judgement.ratio);
                     judged_tests[r - 1].push_back(test);

@@ -42,7 +42,7 @@ struct Cell {
     // "1 interfered left out"; after the marks when the line has room, else on a line of their own under the ratio.
     std::vector<std::string> notes;
 };
-// "  0.895 [0.74-1.07]      within noise  passes sees 18%", the verdict coloured when colour is on.
+// "  0.895  within noise  passes +" and its notes, the verdict coloured when colour is on.
 std::string format_cell(const Cell& cell, bool colour);
 
 struct CompareRow {
