@@ -22,12 +22,12 @@ namespace memory_limits {
 
 namespace fs = std::filesystem;
 
-#ifdef __SANITIZE_ADDRESS__
-// AddressSanitizer maps terabytes of shadow memory at start: no limit lets
-// the program load. Its runs go through the room seam instead (the display
-// tests in process).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The address and thread sanitizers map terabytes of shadow memory at start:
+// no limit lets the program load. Their runs go through the room seam instead
+// (the display tests in process).
 constexpr const char* skip_reason =
-    "AddressSanitizer reserves terabytes of address space at start, so no ulimit -v lets the program run; "
+    "the sanitizer reserves terabytes of address space at start, so no ulimit -v lets the program run; "
     "the displays' failing room is tested in process through the seams";
 #else
 constexpr const char* skip_reason = nullptr;
