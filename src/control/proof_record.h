@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "control/record_objects.h"
-#include "timed/proof/test_proof.h"
+#include "timed/proof/proof_result.h"
 #include "timed/timed_tests.h"
 
 // The tests of a run's modes as the pixel proof found them.

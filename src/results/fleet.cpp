@@ -12,7 +12,7 @@
 
 #include "labels.h"
 #include "pass_evidence.h"
-#include "timed/test_names.h"
+#include "timed/timing_names.h"
 
 namespace results {
 

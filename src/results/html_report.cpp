@@ -1,7 +1,7 @@
 // The HTML page: text escaped once at the edge, charts from chart.cpp with their ids made unique per chart.
 #include "html_report.h"
 
-#include "timed/test_names.h"
+#include "timed/timing_names.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "timed/test_names.h"
+#include "timed/timing_names.h"
 
 namespace results {
 

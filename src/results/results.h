@@ -14,7 +14,7 @@
 namespace results {
 
 // A test as the results program knows it: by its name in the record ("lineto"). The benchmark's own tests come from
-// its list (timed/test_names.h); a log column or record test that list lacks, as from another edition, is a test of
+// its list (timed/timing_names.h); a log column or record test that list lacks, as from another edition, is a test of
 // its own, named by its title in lower case. Logs and records are read by these names and titles, so a log of five
 // or seven columns reads as well as one of six.
 std::string test_name_of_column(std::string_view column);

@@ -1,6 +1,6 @@
 // The timed tests of a mode cycle, in running order, as one table, and what
 // they share: the cycle they draw in and the results they write. A test is a
-// row here, its name in test_names.h and a file of its own.
+// row here, its name in timing_names.h and a file of its own.
 #pragma once
 
 #include <array>
@@ -11,8 +11,8 @@
 #include "platform/draw/screen_mode.h"
 #include "platform/runtime/image_memory.h"
 #include "timed/evidence.h"
-#include "timed/proof/test_proof.h"
-#include "timed/test_names.h"
+#include "timed/proof/proof_result.h"
+#include "timed/timing_names.h"
 
 // A test's place in the running order, the index of its row in test_names
 // and timed_tests. It is also the line order of the console report and the
@@ -79,7 +79,7 @@ void show_end_of_pass(TimedCycle& cycle);
 inline constexpr int32_t preset_widths[] = {640, 800, 1024};
 constexpr int resolution_count = 3;
 
-// A row: the test's names (test_names.h) and what else is its own. What
+// A row: the test's names (timing_names.h) and what else is its own. What
 // one test hands on to the next is made ready by run_timed_test where the
 // order of the calls allows it; where it does not, the row says so.
 struct TimedTest : TestName {
@@ -106,14 +106,14 @@ inline constexpr TimedTest timed_tests[] = {
     {test_names[5], "Get/Put", "banner", {2, 1, 1}, run_getput_test, "%8.2fm", false},
 };
 
-static_assert(std::size(timed_tests) == test_count, "a row for every test in test_names.h, and no more");
+static_assert(std::size(timed_tests) == test_count, "a row for every test in timing_names.h, and no more");
 
 constexpr bool rows_in_the_order_of_their_names() {
     for (int i = 0; i < test_count; ++i)
         if (std::string_view(timed_tests[i].name) != test_names[i].name) return false;
     return true;
 }
-static_assert(rows_in_the_order_of_their_names(), "row i of timed_tests is test i of test_names.h");
+static_assert(rows_in_the_order_of_their_names(), "row i of timed_tests is test i of timing_names.h");
 
 // The index of the test of this name, at compile time: a name that is not in
 // the table does not compile.

@@ -15,7 +15,7 @@
 #include "report_format.h"
 #include "seams.h"
 #include "timed/planted_faults.h"
-#include "timed/proof/test_proof.h"
+#include "timed/proof/proof_result.h"
 #include "timed/timed_tests.h"
 #include "trace_names.h"
 

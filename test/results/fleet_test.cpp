@@ -45,10 +45,10 @@ std::string facts(std::string_view label_json, std::string_view hostname) {
            "\"exit_code\": 0}\n";
 }
 
-class Fleet : public ScratchDir {
+class Fleet : public ProgramRun {
 protected:
     void SetUp() override {
-        ScratchDir::SetUp();
+        ProgramRun::SetUp();
         // alpha: a whole gathering, and a later one that failed.
         const Gathering alpha = gathering(1, "Mon Dec 21 08:00:00 2026", "Alpha CPU");
         put("collected/alpha/20261221T080000Z/VideoLOG.txt", alpha.log);
@@ -70,25 +70,6 @@ protected:
         fs::create_directories((dir_ / name).parent_path());
         write(name, bytes);
     }
-
-    int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "pixtimer-results");
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        std::ostringstream out_stream;
-        std::ostringstream err_stream;
-        const fs::path was = fs::current_path();
-        fs::current_path(dir_);
-        const int code =
-            results::run_results_program(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream);
-        fs::current_path(was);
-        out = out_stream.str();
-        err = err_stream.str();
-        return code;
-    }
-
-    std::string out;
-    std::string err;
 };
 
 TEST_F(Fleet, TablesTheMachinesWithRunsAndNamesEachProblem) {

@@ -17,7 +17,7 @@
 
 #include "program.h"
 #include "results.h"
-#include "timed/test_names.h"
+#include "timed/timing_names.h"
 
 namespace results_fixture {
 

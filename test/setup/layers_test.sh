@@ -30,7 +30,7 @@ while IFS= read -r -d '' file; do
             edition.h | build_info.h) continue ;;  # generated for every layer
         esac
         if [[ $rel == results/* ]]; then
-            [[ $target != */* || $target == timed/test_names.h ]] && continue
+            [[ $target != */* || $target == timed/timing_names.h ]] && continue
             echo "$rel: includes $target: the results program reads files, it links no benchmark layer"
             failed=1
             continue

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "timed/proof/proof_result.h"
 #include "timed/proof/reference_model.h"
-#include "timed/proof/test_proof.h"
 #include "timed/timed_tests.h"
 
 class BurstCheck {
