@@ -34,6 +34,7 @@ STUB
 cat >"$work/apt/apt-get" <<'STUB'
 #!/usr/bin/env bash
 echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$CALLS"
+[[ $1 == -o ]] && shift 2
 if [[ -n ${APT_FAILS:-} && $1 == install ]]; then
     echo "E: Unable to locate package $4" >&2
     exit 100
