@@ -942,7 +942,7 @@ int main(int argc, char** argv) {
     pick_vectors();
     ellipse_pair(gfx::spans::isa == gfx::spans::Isa::avx512 ? seams::Vectors::avx512
                  : gfx::spans::isa == gfx::spans::Isa::avx2 ? seams::Vectors::avx2
-                                                             : seams::Vectors::baseline,
+                                                            : seams::Vectors::baseline,
                  vector_build_name(), true);
     setpixel_pair();
     spiral_pair();
