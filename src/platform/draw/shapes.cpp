@@ -47,7 +47,7 @@ namespace {
 // multiplications that this replaces, 0.55). On the benchmark's grid of 14 x 14
 // circles the rows' arithmetic is a quarter of the time: with the half-widths
 // read from a table instead the grid took 1.06 us against 1.41, and a table
-// of the spans with one fill a row (the bench's reference), 0.87.
+// of the spans with one fill a row (the bench's stores alone), 0.87.
 class EllipseRows {
 public:
     EllipseRows(int32_t w, int32_t h)
