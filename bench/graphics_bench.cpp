@@ -562,8 +562,34 @@ template <int Skip>
         }
 }
 
+// The least that a call drawing the circle can do: take the box's corners,
+// read the viewport and colour from the drawing state, and store the table's
+// spans. Ours does the same and also tests the clip and works out its rows.
+[[gnu::noinline]] void circle_from_table(int16_t x1, int16_t y1, int16_t, int16_t) {
+    const gfx::DrawState& s = gfx::state;
+    uint8_t* p = s.pixels + static_cast<ptrdiff_t>(s.origin_y + y1) * s.pitch + s.origin_x + x1;
+    for (const auto& [first, n] : circle_spans) {
+        gfx::spans::fill(p + first, s.colour, static_cast<size_t>(n));
+        p += s.pitch;
+    }
+}
+
 template <int Skip>
 [[gnu::noinline]] void ellipses_reference() {
+    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
+    const std::vector<uint8_t>& colours = random_colours();
+    const int r = circle_calls++ & 63;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 8; ++j) {
+            set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
+            circle_from_table(static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
+                              static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
+        }
+}
+
+// The same table with no call a circle: the stores alone.
+template <int Skip>
+[[gnu::noinline]] void ellipses_stores_only() {
     asm volatile(".skip %c0, 0x90" ::"i"(Skip));
     const std::vector<uint8_t>& colours = random_colours();
     const int r = circle_calls++ & 63;
@@ -580,9 +606,9 @@ template <int Skip>
 }
 
 // One row per vector build the CPU runs: each build's spans under the same
-// shapes.
-void ellipse_pair(seams::Vectors build, const char* build_name) {
-    Pair p{std::string("10x8 filled ellipses 14x14 ") + build_name,
+// shapes; and for the build chosen, a row against the stores alone.
+void ellipse_pair(seams::Vectors build, const char* build_name, bool stores_only) {
+    Pair p{std::string("10x8 filled ellipses 14x14 ") + build_name + (stores_only ? ", stores only" : ""),
            [build] {
                start_mode(mode_640x480x256);
                seams::use_vectors(build);
@@ -597,9 +623,12 @@ void ellipse_pair(seams::Vectors build, const char* build_name) {
                }
                set_view(grid_left, grid_top, 639, 479);
            },
-           ellipses_ours<0>, ellipses_reference<0>};
+           ellipses_ours<0>, stores_only ? ellipses_stores_only<0> : ellipses_reference<0>};
     p.more_ours = {ellipses_ours<16>, ellipses_ours<37>, ellipses_ours<50>};
-    p.more_references = {ellipses_reference<16>, ellipses_reference<37>, ellipses_reference<50>};
+    if (stores_only)
+        p.more_references = {ellipses_stores_only<16>, ellipses_stores_only<37>, ellipses_stores_only<50>};
+    else
+        p.more_references = {ellipses_reference<16>, ellipses_reference<37>, ellipses_reference<50>};
     add_pair(p);
 }
 
@@ -908,8 +937,13 @@ int main(int argc, char** argv) {
     for (const auto& [build, name] :
          {std::pair{seams::Vectors::baseline, "baseline"}, std::pair{seams::Vectors::avx2, "avx2"},
           std::pair{seams::Vectors::avx512, "avx512"}})
-        if (seams::use_vectors(build)) ellipse_pair(build, name);
+        if (seams::use_vectors(build)) ellipse_pair(build, name, false);
+    gfx::spans::isa = gfx::spans::best_isa();
     pick_vectors();
+    ellipse_pair(gfx::spans::isa == gfx::spans::Isa::avx512 ? seams::Vectors::avx512
+                 : gfx::spans::isa == gfx::spans::Isa::avx2 ? seams::Vectors::avx2
+                                                            : seams::Vectors::baseline,
+                 vector_build_name(), true);
     setpixel_pair();
     spiral_pair();
     spiral_per_pixel_pair();

@@ -34,6 +34,7 @@ STUB
 cat >"$work/apt/apt-get" <<'STUB'
 #!/usr/bin/env bash
 echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$CALLS"
+[[ $1 == -o ]] && shift 2
 if [[ -n ${APT_FAILS:-} && $1 == install ]]; then
     echo "E: Unable to locate package $4" >&2
     exit 100
@@ -69,8 +70,8 @@ want_rc() { [[ $rc == "$1" ]] || fail "exit code $rc, not $1"; }
 want_calls() { [[ $calls == "$1" ]] || fail "calls are not: $1"; }
 want_out() { [[ $out == *"$1"* ]] || fail "output lacks: $1"; }
 
-update='apt-get update (DEBIAN_FRONTEND=noninteractive)'
-install_ar='apt-get install -y --no-install-recommends missing-a removed (DEBIAN_FRONTEND=noninteractive)'
+update='apt-get -o DPkg::Lock::Timeout=600 update (DEBIAN_FRONTEND=noninteractive)'
+install_ar='apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends missing-a removed (DEBIAN_FRONTEND=noninteractive)'
 command='apt-get update && apt-get install -y --no-install-recommends missing-a removed'
 
 try "root: one update, then the missing packages alone" 0 "dpkg apt sudo" run
@@ -79,7 +80,7 @@ want_calls "$update"$'\n'"$install_ar"
 
 try "two purposes: a package in both is installed once" 0 "dpkg apt" run test
 want_rc 0
-want_calls "$update"$'\n''apt-get install -y --no-install-recommends missing-a removed missing-b (DEBIAN_FRONTEND=noninteractive)'
+want_calls "$update"$'\n''apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends missing-a removed missing-b (DEBIAN_FRONTEND=noninteractive)'
 
 try "nothing missing: nothing runs, nothing is said" 0 "dpkg apt sudo" there
 want_rc 0
@@ -88,7 +89,7 @@ want_calls ""
 
 try "not root: through sudo, the variable on its command line" 1000 "dpkg apt sudo" run
 want_rc 0
-want_calls "sudo DEBIAN_FRONTEND=noninteractive apt-get update"$'\n'"$update"$'\n'"sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends missing-a removed"$'\n'"$install_ar"
+want_calls "sudo DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update"$'\n'"$update"$'\n'"sudo DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends missing-a removed"$'\n'"$install_ar"
 
 try "not root and no sudo: the packages and the command to run" 1000 "dpkg apt" run
 want_rc 1

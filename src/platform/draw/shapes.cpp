@@ -47,7 +47,7 @@ namespace {
 // multiplications that this replaces, 0.55). On the benchmark's grid of 14 x 14
 // circles the rows' arithmetic is a quarter of the time: with the half-widths
 // read from a table instead the grid took 1.06 us against 1.41, and a table
-// of the spans with one fill a row (the bench's reference), 0.87.
+// of the spans with one fill a row (the bench's stores alone), 0.87.
 class EllipseRows {
 public:
     EllipseRows(int32_t w, int32_t h)
@@ -68,6 +68,9 @@ public:
 
     // The half-width k of the row before, from which the next row steps on.
     int32_t first() const { return k_; }
+    // Whether the next row lies above the middle row (h odd) or pair (h
+    // even): its dy2 > 1, so the room it adds to the row after is > 0.
+    bool above_middle() const { return grow_ > 0; }
     // Whether k + 2 fits in the next row; above the middle row w^2 dy2^2 > 0,
     // so it does not once k reaches w - 1.
     bool fits() const { return t_ >= 0; }
@@ -96,32 +99,35 @@ private:
 inline int32_t span_left(int32_t cx2, int32_t k) { return (cx2 - k) >> 1; }
 inline int32_t span_right(int32_t cx2, int32_t k) { return (cx2 + k) >> 1; }
 
-// A filled w x h ellipse wholly inside the clip, its top and bottom rows at
-// top and bottom: its rows in mirrored pairs toward the middle.
-// The loop keeps few values, so that none goes through the stack: the rows'
-// centres ride on the row pointers (a span starts (cx2 >> 1) - (k >> 1) in,
-// k having cx2's parity) and the rows end where the pointers meet (with a
-// row counter and the centre as well, the terms went through the stack on
-// every row: the grid of 14 x 14 circles took 1.47-1.65 us a call against
-// 1.41-1.45 this way).
-void fill_inside(uint8_t* top, uint8_t* bottom, ptrdiff_t stride, uint8_t c, int32_t cx2, int32_t w, int32_t h) {
+// A filled w x h ellipse wholly inside the clip, its top row at top: the
+// full-width middle row or pair first, then the other rows in mirrored pairs
+// toward the middle. The loop keeps few values, so that the call saves few
+// registers (each is a store and a load beside the 28 stores of a 14 x 14
+// circle's rows): the rows' centres ride on the row pointers (a span starts
+// (cx2 >> 1) - (k >> 1) in, k having cx2's parity), the colour is kept only as
+// the word that the stores write, and the room's step to the next row says
+// when the middle is reached.
+[[gnu::noinline]] int16_t fill_inside(uint8_t* top, ptrdiff_t stride, uint8_t c, int32_t cx2, int32_t w, int32_t h) {
+    const uint64_t v = 0x0101010101010101ull * c;
+    top += cx2 >> 1;
+    uint8_t* bottom = top + static_cast<ptrdiff_t>(h - 1) * stride;
+    const ptrdiff_t half_width = (w - 1) >> 1;
+    gfx::spans::fill_pair(top + ((h - 1) >> 1) * stride - half_width, top + (h >> 1) * stride - half_width, v,
+                          static_cast<size_t>(w));
+
     EllipseRows half(w, h);
     // Each row's span as its first pixel and its length: widening by 2 moves
     // the first pixel one left, with no shifts or sums per row.
     size_t n = static_cast<size_t>(half.first() + 1);
-    top += cx2 >> 1;
-    bottom += cx2 >> 1;
-    // Above the middle row (h odd) or the middle pair (h even).
-    for (; bottom - top > stride; top += stride, bottom -= stride) {
+    for (; half.above_middle(); top += stride, bottom -= stride) {
         while (half.fits()) {
             half.widen();
             --top, --bottom, n += 2;
         }
         half.advance();
-        gfx::spans::fill_pair(top, bottom, c, n);
+        gfx::spans::fill_pair(top, bottom, v, n);
     }
-    const ptrdiff_t wider = (static_cast<ptrdiff_t>(w) - static_cast<ptrdiff_t>(n)) >> 1;
-    gfx::spans::fill_pair(top - wider, bottom - wider, c, static_cast<size_t>(w));
+    return 1;
 }
 
 // The other ellipses (w, h > 2): filled ones that the clip cuts, and outlines.
@@ -171,25 +177,32 @@ void fill_inside(uint8_t* top, uint8_t* bottom, ptrdiff_t stride, uint8_t c, int
     return drawn ? 1 : 0;
 }
 
+// Everything but a filled ellipse wholly inside the clip, from its physical box.
+[[gnu::noinline]] int16_t ellipse_other(int16_t control, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    const DrawState& s = state;
+    if ((control != draw_filled && control != draw_outline) || !can_draw(s)) return 0;
+    const Box b{left, top, right, bottom};
+    if (right - left < 2 || bottom - top < 2) return fill_clipped(s, b, clip_box(s)) ? 1 : 0;  // no room for a curve
+    return draw_rows(s, control == draw_filled, b);
+}
+
 }  // namespace
 
 // Control 3 fills, 2 outlines; returns as rectangle does.
 int16_t ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    // A filled ellipse wholly inside the clip, with room for a curve, is the
+    // one that the benchmark draws: it goes straight to its rows. Its tests
+    // keep only the physical box and the control, which the other cases take
+    // on, so that this entry needs no stack (the clip is empty in text mode,
+    // so the test of both corners, unsigned as setpixel's, also says that
+    // there is a framebuffer).
     const DrawState& s = state;
-    if ((control != draw_filled && control != draw_outline) || !can_draw(s)) return 0;
-    const Box b = physical_box(s, x1, y1, x2, y2);
-    const int32_t w = b.right - b.left + 1, h = b.bottom - b.top + 1;
-    if (w <= 2 || h <= 2) return fill_clipped(s, b, clip_box(s)) ? 1 : 0;  // no room for a curve
-
-    // Wholly inside the clip: both corners in it (unsigned differences, as
-    // setpixel tests a pixel). The other cases work out their clip apart, so
-    // that this one's few registers and no boxes in memory start the rows.
+    const int32_t left = std::min(x1, x2) + s.origin_x, right = std::max(x1, x2) + s.origin_x;
+    const int32_t top = std::min(y1, y2) + s.origin_y, bottom = std::max(y1, y2) + s.origin_y;
     auto in = [](int32_t v, int32_t from, uint32_t n) { return static_cast<uint32_t>(v - from) < n; };
-    const bool inside = in(b.left, s.clip_left, s.clip_width) && in(b.right, s.clip_left, s.clip_width) &&
-                        in(b.top, s.clip_top, s.clip_height) && in(b.bottom, s.clip_top, s.clip_height);
-    if (control == draw_filled && inside) {
-        fill_inside(at(s, 0, b.top), at(s, 0, b.bottom), s.pitch, s.colour, b.left + b.right, w, h);
-        return 1;
-    }
-    return draw_rows(s, control == draw_filled, b);
+    if (control == draw_filled && right - left >= 2 && bottom - top >= 2 && in(left, s.clip_left, s.clip_width) &&
+        in(right, s.clip_left, s.clip_width) && in(top, s.clip_top, s.clip_height) &&
+        in(bottom, s.clip_top, s.clip_height))
+        return fill_inside(at(s, 0, top), s.pitch, s.colour, left + right, right - left + 1, bottom - top + 1);
+    return ellipse_other(control, left, top, right, bottom);
 }

@@ -68,23 +68,33 @@ inline void fill(uint8_t* p, uint8_t c, size_t n) {
     fill_short(p, c, n);
 }
 
-// Sets n bytes at a and n bytes at b to c (the two rows of a symmetric shape):
-// the size class is chosen once for both.
-inline void fill_pair(uint8_t* a, uint8_t* b, uint8_t c, size_t n) {
+// Sets n bytes at a and n bytes at b to the colour that v repeats in each of
+// its bytes (the two rows of a symmetric shape): the size class is chosen once
+// for both.
+// Everything stays in this loop and in vector registers, so that the shape's
+// row loop around it keeps its values in the registers that a call may use.
+inline void fill_pair(uint8_t* a, uint8_t* b, uint64_t v, size_t n) {
     if (n >= 16) {
-        fill(a, c, n);
-        fill(b, c, n);
+#ifdef __SSE2__
+        const __m128i x = _mm_set1_epi64x(static_cast<long long>(v));
+        auto put = [x](uint8_t* q) { _mm_storeu_si128(reinterpret_cast<__m128i*>(q), x); };
+        for (size_t i = 0; i + 16 < n; i += 16) put(a + i), put(b + i);
+        put(a + n - 16), put(b + n - 16);
+#else
+        std::memset(a, static_cast<uint8_t>(v), n);
+        std::memset(b, static_cast<uint8_t>(v), n);
+#endif
     } else if (n >= 8) {
-        const uint64_t v = 0x0101010101010101ull * c;
         std::memcpy(a, &v, 8), std::memcpy(a + n - 8, &v, 8);
         std::memcpy(b, &v, 8), std::memcpy(b + n - 8, &v, 8);
     } else if (n >= 4) {
-        const uint32_t v = 0x01010101u * c;
         std::memcpy(a, &v, 4), std::memcpy(a + n - 4, &v, 4);
         std::memcpy(b, &v, 4), std::memcpy(b + n - 4, &v, 4);
-    } else {
-        fill_short(a, c, n);
-        fill_short(b, c, n);
+    } else if (n >= 2) {
+        std::memcpy(a, &v, 2), std::memcpy(a + n - 2, &v, 2);
+        std::memcpy(b, &v, 2), std::memcpy(b + n - 2, &v, 2);
+    } else if (n == 1) {
+        std::memcpy(a, &v, 1), std::memcpy(b, &v, 1);
     }
 }
 
