@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <unordered_map>
@@ -119,7 +122,8 @@ void match_headers(std::vector<Run>& runs, RecordFile& record) {
     }
 }
 
-// The lines of runs [first, last) with the mode objects of their records. Runs before first have none left free.
+// The lines of runs [first, last) with the mode objects of their records. No line of these runs has the text of
+// an object left free in a run before first.
 void match_lines(std::vector<Run>& runs, std::size_t first, std::size_t last, std::vector<Note>& notes) {
     // Lines in file order; a line its own run's record lacks may belong to an earlier run still writing.
     const std::size_t count = last - first;
@@ -355,6 +359,20 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     file->runs_ = std::move(scanner.runs);
     file->log_notes_ = std::move(scanner.notes);
     stream->run_begins = std::move(scanner.run_begins);
+    // Each mode line's text by its hash, with the last run whose block holds it: which runs a mode object's line
+    // can stand in. A hash that two texts share only joins more runs, never fewer.
+    std::vector<std::pair<std::size_t, std::size_t>> line_runs = std::move(scanner.line_hashes);
+    std::sort(line_runs.begin(), line_runs.end());
+    std::vector<std::size_t> record_reach;  // per record run: one past the last run holding a line of its objects
+    const auto reach = [&](std::size_t record_index, std::string_view log_line) {
+        if (record_reach.size() <= record_index) record_reach.resize(record_index + 1, 0);
+        const std::size_t hash = std::hash<std::string_view>{}(log_line);
+        const auto after = std::upper_bound(line_runs.begin(), line_runs.end(),
+                                            std::pair<std::size_t, std::size_t>(hash, SIZE_MAX));
+        if (after != line_runs.begin() && std::prev(after)->first == hash) {
+            record_reach[record_index] = std::max(record_reach[record_index], std::prev(after)->second + 1);
+        }
+    };
     stream->read.assign(file->runs_.size(), false);
     stream->group_bytes.assign(file->runs_.size(), 0);
     stream->forgotten.assign(file->runs_.size(), false);
@@ -378,6 +396,7 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
                         const auto index = static_cast<std::size_t>(run - file->record_.runs.data());
                         if (stream->pending.size() <= index) stream->pending.resize(index + 1);
                         stream->pending[index].push_back({offset, text.size(), record_number, torn});
+                        if (!kind.log_line.empty()) reach(index, kind.log_line);
                         return;
                     }
                 }
@@ -387,6 +406,9 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
         if (!whole) say_record(record_problem);
     } else if (record_bytes) {
         file->record_ = read_record(*record_bytes);
+        for (std::size_t i = 0; i < file->record_.runs.size(); ++i) {
+            for (const RecordMode& mode : file->record_.runs[i].modes) reach(i, mode.log_line);
+        }
     }
     stream->pending.resize(file->record_.runs.size());
     if (has_record) {
@@ -395,25 +417,27 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     }
     sort_notes(file->record_.notes);
 
-    // Runs read together: from a run whose record has more mode objects than its block has lines (its later lines
-    // went into the blocks of runs that started while it ran) until the lines make up for them.
+    // Runs read together: from a run whose record has a mode object whose text stands in a later run's block (a
+    // line that went into the block of a run that started while it ran) to that block, and on while a run taken in
+    // reaches further. A later line can go only to an object of its own text, so no line moves from one group to
+    // another, and reading a group alone matches as reading the whole file does, whatever the counts of lines and
+    // objects (lines without objects, objects without lines) come to.
     const std::size_t runs = file->runs_.size();
+    const auto reach_of = [&](std::size_t r) -> std::size_t {
+        const Run& run = file->runs_[r];
+        if (run.record == nullptr) return r + 1;
+        const auto index = static_cast<std::size_t>(run.record - file->record_.runs.data());
+        return std::min(runs, std::max(r + 1, index < record_reach.size() ? record_reach[index] : 0));
+    };
     stream->group_first.resize(runs);
     stream->group_last.resize(runs);
     for (std::size_t r = 0; r < runs;) {
         const std::size_t first = r;
-        long long missing = 0;
-        do {
-            const Run& run = file->runs_[r];
-            if (run.record != nullptr) {
-                const auto index = static_cast<std::size_t>(run.record - file->record_.runs.data());
-                missing += static_cast<long long>(stream->pending[index].size() + run.record->modes.size());
-            }
-            for (const ModeCount& mode : run.modes) missing -= mode.lines;
+        for (std::size_t last = r + 1; r < last; ++r) {
+            last = std::max(last, reach_of(r));
             stream->group_first[r] = first;
-            ++r;
-        } while (r < runs && missing > 0);
-        stream->group_last[first] = r;
+            stream->group_last[first] = last;
+        }
     }
     stream->log = std::move(log);
     stream->record = std::move(record);

@@ -332,7 +332,11 @@ bool RecordLineKinds::kind_of(std::string_view text, LineKind& kind) {
     std::string_view run;
     if (object.find_field_unordered("type").get_string().get(type) != SUCCESS) return false;
     if (object.find_field_unordered("run").get_string().get(run) != SUCCESS) return false;
-    kind = {type, run};
+    kind = {type, run, {}};
+    // A mode object's log_line, the last field as the benchmark writes it: what tells the runs read together.
+    if (type == "mode" && object.find_field_unordered("log_line").get_string().get(kind.log_line) != SUCCESS) {
+        kind.log_line = {};
+    }
     return true;
 }
 
