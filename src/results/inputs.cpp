@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -367,8 +367,8 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     const auto reach = [&](std::size_t record_index, std::string_view log_line) {
         if (record_reach.size() <= record_index) record_reach.resize(record_index + 1, 0);
         const std::size_t hash = std::hash<std::string_view>{}(log_line);
-        const auto after = std::upper_bound(line_runs.begin(), line_runs.end(),
-                                            std::pair<std::size_t, std::size_t>(hash, SIZE_MAX));
+        const auto after =
+            std::upper_bound(line_runs.begin(), line_runs.end(), std::pair<std::size_t, std::size_t>(hash, SIZE_MAX));
         if (after != line_runs.begin() && std::prev(after)->first == hash) {
             record_reach[record_index] = std::max(record_reach[record_index], std::prev(after)->second + 1);
         }

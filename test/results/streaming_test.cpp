@@ -45,8 +45,8 @@ std::vector<Case> cases() {
          run_object(id_2, date_2) + b1.object + run_object(id_1, date_1) + a1.object},
         // A's record lacks the object of its second line (a record write that failed), so its block balances its
         // objects, yet its third line landed in B's block: it is still A's.
-        {"ALineWithoutItsObjectAndOneInTheNextBlock", crlf(header(date_1) + a1.line + a2.line + header(date_2) +
-                                                           a3.line + b1.line),
+        {"ALineWithoutItsObjectAndOneInTheNextBlock",
+         crlf(header(date_1) + a1.line + a2.line + header(date_2) + a3.line + b1.line),
          both + a1.object + b1.object + a3.object},
         // The same with the next run's lines the ones without objects (a run whose record was lost): B's lines
         // balance A's count, and A's last line is in C's block.
