@@ -326,6 +326,29 @@ TEST_F(Program, AnUnverifiedCellIsNeverCalledFaster) {
     EXPECT_NE(out.find("       proof:   not checked\n"), std::string::npos) << out;
     ASSERT_EQ(run({"show", "proof.log:2"}), 0) << err;
     EXPECT_NE(out.find("   proof:   unverified: 1 of 24 tests\n"), std::string::npos) << out;
+
+    // Export gives each row its mark, the median row the cell's; a record from before the proof, not checked.
+    ASSERT_EQ(
+        run({"export", "proof.log:2", "proof.log:3", "--test", "ellipse,putimage", "--summary", "--format", "json"}), 0)
+        << err;
+    std::vector<std::string> marks;
+    for (const nlohmann::json& row : nlohmann::json::parse(out)) {
+        marks.push_back(row["test"].get<std::string>() + " " + row["row"].get<std::string>() + " " +
+                        row["proof"].get<std::string>());
+    }
+    std::vector<std::string> expected;
+    for (const char* mark : {"verified", "not checked"}) {
+        for (int pass = 1; pass <= 4; ++pass) {
+            expected.push_back(std::string("putimage pass ") + mark);
+            expected.push_back(std::string("ellipse pass ") + (pass == 3 && *mark == 'v' ? "unverified" : mark));
+        }
+        expected.push_back(std::string("putimage median ") + mark);
+        expected.push_back(std::string("ellipse median ") + (*mark == 'v' ? "unverified" : mark));
+    }
+    EXPECT_EQ(marks, expected);
+    ASSERT_EQ(run({"export", "proof.log:2", "--test", "ellipse", "--format", "markdown"}), 0) << err;
+    EXPECT_NE(out.find("| 3 | Ellipse | 9986.699678669867 | ! |\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("| 4 | Ellipse | 10035.895243589423 | + |\n"), std::string::npos) << out;
 }
 
 TEST_F(Program, ExportReplacesItsFileWhole) {
