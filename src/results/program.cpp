@@ -356,7 +356,8 @@ int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, con
                     continue;
                 }
                 const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
-                group.push_back(Bar{median(rates) / scale, *low / scale, *high / scale});
+                group.push_back(
+                    Bar{median(rates) / scale, *low / scale, *high / scale, cell_mark(run.run(), mode, test)});
             }
         }
     }
