@@ -363,15 +363,11 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     // can stand in. A hash that two texts share only joins more runs, never fewer.
     std::vector<std::pair<std::size_t, std::size_t>> line_runs = std::move(scanner.line_hashes);
     std::sort(line_runs.begin(), line_runs.end());
-    std::vector<std::size_t> record_reach;  // per record run: one past the last run holding a line of its objects
+    // The hash of each mode object's log_line with its record run, looked up in line_runs once all are known:
+    // two sorted lists walked side by side cost less than a search each.
+    std::vector<std::pair<std::size_t, std::size_t>> object_hashes;
     const auto reach = [&](std::size_t record_index, std::string_view log_line) {
-        if (record_reach.size() <= record_index) record_reach.resize(record_index + 1, 0);
-        const std::size_t hash = std::hash<std::string_view>{}(log_line);
-        const auto after =
-            std::upper_bound(line_runs.begin(), line_runs.end(), std::pair<std::size_t, std::size_t>(hash, SIZE_MAX));
-        if (after != line_runs.begin() && std::prev(after)->first == hash) {
-            record_reach[record_index] = std::max(record_reach[record_index], std::prev(after)->second + 1);
-        }
+        object_hashes.emplace_back(std::hash<std::string_view>{}(log_line), record_index);
     };
     stream->read.assign(file->runs_.size(), false);
     stream->group_bytes.assign(file->runs_.size(), 0);
@@ -411,6 +407,21 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
         }
     }
     stream->pending.resize(file->record_.runs.size());
+    std::vector<std::size_t> record_reach(file->record_.runs.size(), 0);  // per record run: one past the last run
+                                                                          // holding a line of its objects' text
+    std::sort(object_hashes.begin(), object_hashes.end());
+    for (std::size_t o = 0, l = 0; o < object_hashes.size(); ++o) {
+        const std::size_t hash = object_hashes[o].first;
+        while (l < line_runs.size() && line_runs[l].first < hash) ++l;
+        std::size_t last = l;  // past the lines of this hash, the last of which has the greatest run
+        while (last < line_runs.size() && line_runs[last].first == hash) ++last;
+        if (last > l) {
+            std::size_t& reach_of_run = record_reach[object_hashes[o].second];
+            reach_of_run = std::max(reach_of_run, line_runs[last - 1].second + 1);
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>>().swap(object_hashes);
+    std::vector<std::pair<std::size_t, std::size_t>>().swap(line_runs);
     if (has_record) {
         file->record_path = record_path;
         match_headers(file->runs_, file->record_);
