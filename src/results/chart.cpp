@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "labels.h"
 
@@ -184,6 +186,25 @@ double nice_step(double range) {
     return 10 * power;
 }
 
+// An unverified bar: pale diagonal stripes over its colour, which read as "not to be trusted" at a glance in any
+// of the palette's hues.
+constexpr Colour unverified_red = {0.75, 0.0, 0.0};
+void hatch(Canvas& page, double x, double y, double width, double height) {
+    if (!(width > 0) || !(height > 0)) return;
+    cairo_t* cr = page.cr();
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.65);
+    cairo_set_line_width(cr, 2.5);
+    for (double d = -height; d < width; d += 8) {
+        cairo_move_to(cr, x + d, y + height);
+        cairo_line_to(cr, x + d + height, y);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 std::optional<ImageFormat> image_format_of(std::string_view path) {
@@ -236,6 +257,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
         return top + plot_height * (1 - std::clamp(share, 0.0, 1.0));
     };
 
+    std::vector<std::string> unverified;  // the bars the pixel proof found wrong, for the description
     page.grey(0);
     page.text(chart.title, page_width / 2, 28, 18, 0.5, 0, true);
     for (std::size_t s = 0; s < chart.series.size(); ++s) {
@@ -287,6 +309,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
                       1.5);
         }
 
+        bool panel_unverified = false;
         for (std::size_t t = 0; t < panel.tests.size() && t < panel.bars.size(); ++t) {
             const double group_left = margin_left + group_width * static_cast<double>(t) + group_width * 0.1;
             for (std::size_t s = 0; s < panel.bars[t].size(); ++s) {
@@ -297,6 +320,7 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
                 page.colour(palette[s % palette_size]);
                 cairo_rectangle(cr, x + 1, y, bar_width - 2, bottom - y);
                 cairo_fill(cr);
+                if (bar->proof == ProofMark::unverified) hatch(page, x + 1, y, bar_width - 2, bottom - y);
                 if (bar->high > bar->low && bar->low > 0) {  // the spread of the passes
                     const double centre = x + bar_width / 2;
                     page.grey(0.1);
@@ -304,12 +328,22 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
                     page.line(centre - 3, y_of(bar->low, top), centre + 3, y_of(bar->low, top), 1.2);
                     page.line(centre - 3, y_of(bar->high, top), centre + 3, y_of(bar->high, top), 1.2);
                 }
+                if (bar->proof == ProofMark::unverified) {
+                    const double above = std::min(y, bar->high > 0 ? y_of(bar->high, top) : y);
+                    cairo_set_source_rgb(cr, unverified_red.r, unverified_red.g, unverified_red.b);
+                    page.text("!", x + bar_width / 2, std::max(top + 2, above - 4), 15, 0.5, 0, true);
+                    unverified.push_back(panel.title + " " + panel.tests[t] + " (" +
+                                         (s < chart.series.size() ? chart.series[s].substr(0, 1) : "?") + ")");
+                    panel_unverified = true;
+                }
             }
             page.grey(0);
             page.text(panel.tests[t], margin_left + group_width * (static_cast<double>(t) + 0.5), bottom + 18, 12, 0.5);
         }
-        page.text("test (bar: median of the passes; whisker: least to greatest)", margin_left + plot_width / 2,
-                  bottom + 38, 11, 0.5);
+        page.text(panel_unverified ? "test (bar: median of the passes; whisker: least to greatest; hatched, !: "
+                                     "wrong pixels found by the pixel proof)"
+                                   : "test (bar: median of the passes; whisker: least to greatest)",
+                  margin_left + plot_width / 2, bottom + 38, 11, 0.5);
     }
 
     std::string description = "Runs:";
@@ -317,6 +351,10 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
     description += "\nModes:";
     for (const BarPanel& panel : chart.panels) description += " " + panel.title;
     description += "\nScale: " + chart.axis + (chart.linear ? ", linear" : ", log");
+    if (!unverified.empty()) {
+        description += "\nUnverified by the pixel proof (hatched, !):";
+        for (const std::string& cell : unverified) description += "\n" + cell;
+    }
     return page.finish(chart.title, description, problem);
 }
 

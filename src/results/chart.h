@@ -17,10 +17,12 @@ enum class ImageFormat { svg, png };
 std::optional<ImageFormat> image_format_of(std::string_view path);
 
 // One bar: the median of a run's passes and their least and greatest; a median that is not above 0 draws none.
+// An unverified bar is hatched with a "!" above it; verified and not checked bars are drawn alike.
 struct Bar {
     double median = 0;
     double low = 0;
     double high = 0;
+    ProofMark proof = ProofMark::not_checked;  // the pixel proof over its passes
 };
 
 struct BarPanel {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "labels.h"
+#include "proof_marks.h"
 #include "statistics.h"
 
 namespace results {
@@ -16,41 +17,15 @@ namespace {
 
 using Field = std::variant<std::monostate, std::string, double, std::int64_t>;
 
-constexpr std::string_view columns[] = {"file",
-                                        "run",
-                                        "date",
-                                        "start",
-                                        "version",
-                                        "edition",
-                                        "mode",
-                                        "width",
-                                        "height",
-                                        "colours",
-                                        "pass",
-                                        "test",
-                                        "mpixels_per_second",
-                                        "seconds",
-                                        "batches",
-                                        "pixels_per_batch",
-                                        "source",
-                                        "row",
-                                        "run_id",
-                                        "host",
-                                        "label",
-                                        "cpu",
-                                        "logical_cores",
-                                        "memory_bytes",
-                                        "kernel",
-                                        "governor",
-                                        "virtual_machine",
-                                        "compiler",
-                                        "build_type",
-                                        "flags",
-                                        "vectors",
-                                        "display",
-                                        "run_seconds",
-                                        "status"};
+constexpr std::string_view columns[] = {
+    "file", "run", "date", "start", "version", "edition", "mode", "width", "height", "colours", "pass", "test",
+    "mpixels_per_second", "seconds", "batches", "pixels_per_batch", "source", "row", "run_id", "host", "label", "cpu",
+    "logical_cores", "memory_bytes", "kernel", "governor", "virtual_machine", "compiler", "build_type", "flags",
+    "vectors", "display", "run_seconds", "status",
+    // Added last, so that the columns before keep their places.
+    "proof"};
 constexpr std::size_t column_count = std::size(columns);
+constexpr std::size_t proof_column = column_count - 1;
 
 template <typename T>
 Field maybe(const std::optional<T>& value) {
@@ -115,6 +90,12 @@ void for_each_row(const std::vector<RunRef>& runs, const ExportOptions& options,
                 f[i++] = maybe(r->run_seconds);
                 f[i++] = r->end ? Field(r->end->status) : Field();
             }
+            while (i < proof_column) f[i++] = Field();
+            // A pass's own mark; a median's is over the mode's passes, as compare shows a cell's.
+            const ProofMark mark = median_rate    ? cell_mark(run, line.mode, run.tests[test])
+                                   : t != nullptr ? t->proof
+                                                  : ProofMark::not_checked;
+            f[i++] = std::string(proof_mark_text(mark));
             while (i < column_count) f[i++] = Field();
             row(f);
         };
@@ -198,8 +179,15 @@ std::string export_json(const std::vector<RunRef>& runs, const ExportOptions& op
 namespace results {
 
 std::string export_markdown(const std::vector<RunRef>& runs, const ExportOptions& options) {
-    // A table to read: run, its names, mode, pass, test and rate; the run's facts are in list and the other formats.
-    std::string out = "| run | name | mode | pass | test | M pixels/s |\n|:--|:--|:--|--:|:--|--:|\n";
+    // A table to read: run, its names, mode, pass, test, rate and the proof's mark; the run's facts are in list and
+    // the other formats.
+    const auto proof_symbol = [](const std::string& text) {
+        for (const ProofMark mark : {ProofMark::verified, ProofMark::unverified}) {
+            if (text == proof_mark_text(mark)) return std::string(proof_mark_symbol(mark));
+        }
+        return std::string(proof_mark_symbol(ProofMark::not_checked));
+    };
+    std::string out = "| run | name | mode | pass | test | M pixels/s | proof |\n|:--|:--|:--|--:|:--|--:|:-:|\n";
     const auto cell = [](std::string_view text) {
         std::string escaped;
         for (const char c : valid_utf8(text)) {
@@ -222,7 +210,7 @@ std::string export_markdown(const std::vector<RunRef>& runs, const ExportOptions
         std::string name = label.empty() ? host : host.empty() ? label : label + " on " + host;
         const std::string pass = text(10).empty() ? "median" : text(10);
         out += "| " + cell(text(0) + ":" + text(1)) + " | " + cell(name) + " | " + text(6) + " | " + pass + " | " +
-               cell(test_label(text(11))) + " | " + text(12) + " |\n";
+               cell(test_label(text(11))) + " | " + text(12) + " | " + proof_symbol(text(proof_column)) + " |\n";
     });
     return out;
 }

@@ -407,6 +407,7 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
                 if (cell.passes.empty()) continue;
                 cell.median = median(cell.passes);
                 const ProofMark own = cell_mark(run, mode, ::test_names[test].name);
+                cell.own_proof = own;
                 cell.proof = m == fleet.reference ? own : combined(base_proof, own);
                 if (m != fleet.reference && !base.empty()) cell.judgement = judge(base, cell.passes, {});
                 if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)

@@ -63,6 +63,7 @@ struct FleetCell {
     // The pixel proof: the machine's own passes for the reference, else both
     // machines' (an unverified cell is never called faster).
     ProofMark proof = ProofMark::not_checked;
+    ProofMark own_proof = ProofMark::not_checked;  // the machine's own passes alone, as its bar in a chart shows
 };
 
 struct FleetRow {

@@ -179,7 +179,7 @@ std::optional<std::string> html_report(const Fleet& fleet, std::string& problem)
                     continue;
                 }
                 const auto [low, high] = std::minmax_element(cell.passes.begin(), cell.passes.end());
-                panel.bars[row.test].push_back(Bar{cell.median, *low, *high});
+                panel.bars[row.test].push_back(Bar{cell.median, *low, *high, cell.own_proof});
             }
         }
         for (auto& bars : panel.bars) bars.resize(fleet.columns.size());

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <unordered_map>
@@ -119,7 +122,8 @@ void match_headers(std::vector<Run>& runs, RecordFile& record) {
     }
 }
 
-// The lines of runs [first, last) with the mode objects of their records. Runs before first have none left free.
+// The lines of runs [first, last) with the mode objects of their records. No line of these runs has the text of
+// an object left free in a run before first.
 void match_lines(std::vector<Run>& runs, std::size_t first, std::size_t last, std::vector<Note>& notes) {
     // Lines in file order; a line its own run's record lacks may belong to an earlier run still writing.
     const std::size_t count = last - first;
@@ -355,6 +359,16 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     file->runs_ = std::move(scanner.runs);
     file->log_notes_ = std::move(scanner.notes);
     stream->run_begins = std::move(scanner.run_begins);
+    // Each mode line's text by its hash, with the last run whose block holds it: which runs a mode object's line
+    // can stand in. A hash that two texts share only joins more runs, never fewer.
+    std::vector<std::pair<std::size_t, std::size_t>> line_runs = std::move(scanner.line_hashes);
+    std::sort(line_runs.begin(), line_runs.end());
+    // The hash of each mode object's log_line with its record run, looked up in line_runs once all are known:
+    // two sorted lists walked side by side cost less than a search each.
+    std::vector<std::pair<std::size_t, std::size_t>> object_hashes;
+    const auto reach = [&](std::size_t record_index, std::string_view log_line) {
+        object_hashes.emplace_back(std::hash<std::string_view>{}(log_line), record_index);
+    };
     stream->read.assign(file->runs_.size(), false);
     stream->group_bytes.assign(file->runs_.size(), 0);
     stream->forgotten.assign(file->runs_.size(), false);
@@ -378,6 +392,7 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
                         const auto index = static_cast<std::size_t>(run - file->record_.runs.data());
                         if (stream->pending.size() <= index) stream->pending.resize(index + 1);
                         stream->pending[index].push_back({offset, text.size(), record_number, torn});
+                        if (!kind.log_line.empty()) reach(index, kind.log_line);
                         return;
                     }
                 }
@@ -387,33 +402,53 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
         if (!whole) say_record(record_problem);
     } else if (record_bytes) {
         file->record_ = read_record(*record_bytes);
+        for (std::size_t i = 0; i < file->record_.runs.size(); ++i) {
+            for (const RecordMode& mode : file->record_.runs[i].modes) reach(i, mode.log_line);
+        }
     }
     stream->pending.resize(file->record_.runs.size());
+    std::vector<std::size_t> record_reach(file->record_.runs.size(), 0);  // per record run: one past the last run
+                                                                          // holding a line of its objects' text
+    std::sort(object_hashes.begin(), object_hashes.end());
+    for (std::size_t o = 0, l = 0; o < object_hashes.size(); ++o) {
+        const std::size_t hash = object_hashes[o].first;
+        while (l < line_runs.size() && line_runs[l].first < hash) ++l;
+        std::size_t last = l;  // past the lines of this hash, the last of which has the greatest run
+        while (last < line_runs.size() && line_runs[last].first == hash) ++last;
+        if (last > l) {
+            std::size_t& reach_of_run = record_reach[object_hashes[o].second];
+            reach_of_run = std::max(reach_of_run, line_runs[last - 1].second + 1);
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>>().swap(object_hashes);
+    std::vector<std::pair<std::size_t, std::size_t>>().swap(line_runs);
     if (has_record) {
         file->record_path = record_path;
         match_headers(file->runs_, file->record_);
     }
     sort_notes(file->record_.notes);
 
-    // Runs read together: from a run whose record has more mode objects than its block has lines (its later lines
-    // went into the blocks of runs that started while it ran) until the lines make up for them.
+    // Runs read together: from a run whose record has a mode object whose text stands in a later run's block (a
+    // line that went into the block of a run that started while it ran) to that block, and on while a run taken in
+    // reaches further. A later line can go only to an object of its own text, so no line moves from one group to
+    // another, and reading a group alone matches as reading the whole file does, whatever the counts of lines and
+    // objects (lines without objects, objects without lines) come to.
     const std::size_t runs = file->runs_.size();
+    const auto reach_of = [&](std::size_t r) -> std::size_t {
+        const Run& run = file->runs_[r];
+        if (run.record == nullptr) return r + 1;
+        const auto index = static_cast<std::size_t>(run.record - file->record_.runs.data());
+        return std::min(runs, std::max(r + 1, index < record_reach.size() ? record_reach[index] : 0));
+    };
     stream->group_first.resize(runs);
     stream->group_last.resize(runs);
     for (std::size_t r = 0; r < runs;) {
         const std::size_t first = r;
-        long long missing = 0;
-        do {
-            const Run& run = file->runs_[r];
-            if (run.record != nullptr) {
-                const auto index = static_cast<std::size_t>(run.record - file->record_.runs.data());
-                missing += static_cast<long long>(stream->pending[index].size() + run.record->modes.size());
-            }
-            for (const ModeCount& mode : run.modes) missing -= mode.lines;
+        for (std::size_t last = r + 1; r < last; ++r) {
+            last = std::max(last, reach_of(r));
             stream->group_first[r] = first;
-            ++r;
-        } while (r < runs && missing > 0);
-        stream->group_last[first] = r;
+            stream->group_last[first] = last;
+        }
     }
     stream->log = std::move(log);
     stream->record = std::move(record);

@@ -25,8 +25,8 @@ namespace results {
 // Matching: a header goes with the run object whose date_stamp is the header's date (in order, for runs of the same
 // second), a mode line with a mode object of its run whose log_line is the line. A line that the record gives to an
 // earlier run (runs that appended at the same time) moves to that run; such runs are read together: a run whose
-// record has more mode objects than its block of the log has lines, with the runs after it until their lines make
-// up for them.
+// record has a mode object whose text stands in a later run's block, with the runs up to that block (the scans
+// keep a hash of each line's text and read each mode object's log_line for it).
 //
 // Use: Inputs opens files and names runs (RunRef); outline() answers what a listing needs without reading lines;
 // run() gives a run's lines (Run::lines, each with its record_mode) and tests (Run::tests); pass_rates() and

@@ -203,6 +203,7 @@ void LogScanner::line(std::string_view text, std::size_t number, std::uint64_t o
                 ++known->lines;
             }
         }
+        if (!keep_lines_) line_hashes.emplace_back(std::hash<std::string_view>{}(text), runs.size() - 1);
         if (keep_lines_) {
             // Passes of one mode follow each other; the map only counts a mode that comes back later.
             ModeLine kept;

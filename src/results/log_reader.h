@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "results.h"
@@ -24,6 +25,9 @@ public:
     std::vector<Run> runs;                  // lines only when kept
     std::vector<std::uint64_t> run_begins;  // the offset of each run's title line
     std::vector<Note> notes;
+    // As an outline: a hash of each mode line's text with its run's index, in file order, so that a record's
+    // mode objects can be told which later runs hold a line of their text.
+    std::vector<std::pair<std::size_t, std::size_t>> line_hashes;
 
 private:
     bool keep_lines_;

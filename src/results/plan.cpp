@@ -21,6 +21,13 @@ std::string percent(double share, const char* format = "%.1f %%") {
     return text;
 }
 
+// What stands in a cell's "needs P" column when its clean passes give no spread.
+std::string no_spread_text(const PlanCell& cell) {
+    if (cell.interfered == 0) return "needs P 2 or more to see the spread";
+    if (cell.passes == 0) return "no clean pass, all " + std::to_string(cell.interfered) + " interfered";
+    return "one clean pass, " + std::to_string(cell.interfered) + " interfered";
+}
+
 }  // namespace
 
 std::optional<double> parse_precision(std::string_view text) {
@@ -74,18 +81,27 @@ void print_plan(const RunRef& ref, const Plan& plan, std::ostream& out) {
         out << "  " << align_left(test_column(run.tests[cell.test]), 10) << align_right(std::to_string(cell.passes), 8)
             << align_right(std::to_string(cell.interfered), 12) << "  "
             << align_right(cell.spread ? percent(std::expm1(*cell.spread)) : "-", 6) << "  "
-            << (cell.needed > 0 ? align_right(std::to_string(cell.needed), 7) : "needs P 2 or more to see the spread")
-            << '\n';
+            << (cell.needed > 0 ? align_right(std::to_string(cell.needed), 7) : no_spread_text(cell)) << '\n';
     }
     out << '\n';
+    // Cells whose passes exist but were interfered: more passes on a busy machine would be interfered too.
+    std::size_t unclean = 0;
+    for (const PlanCell& cell : plan.cells) unclean += cell.needed == 0 && cell.interfered > 0 ? 1 : 0;
     if (plan.widest == nullptr) {
-        out << "No mode has two passes: run with P 2 or more (P " << min_passes
-            << " or more for a verdict by the passes) to see the spread.\n";
+        if (unclean > 0) {
+            out << "No clean spread was measured: other programs took the CPU from the passes (more than a tenth\n"
+                   "of their time). Rerun on a quieter machine; the warnings before the run, and the record's\n"
+                   "interference, say what ran.\n";
+        } else {
+            out << "No mode has two passes: run with P 2 or more (P " << min_passes
+                << " or more for a verdict by the passes) to see the spread.\n";
+        }
         return;
     }
     out << "P " << plan.needed << " reaches " << percent(plan.precision, "%g %%")
-        << " in every cell (the widest spread: " << mode_name(plan.widest->mode) << ' '
-        << test_column(run.tests[plan.widest->test]) << ", " << percent(std::expm1(*plan.widest->spread)) << ")";
+        << (unclean > 0 ? " in every cell with a clean spread" : " in every cell")
+        << " (the widest spread: " << mode_name(plan.widest->mode) << ' ' << test_column(run.tests[plan.widest->test])
+        << ", " << percent(std::expm1(*plan.widest->spread)) << ")";
     if (run.record != nullptr && run.record->run_seconds) {
         const double seconds = static_cast<double>(plan.needed) * static_cast<double>(modes_of(run).size()) *
                                static_cast<double>(run.tests.size()) * *run.record->run_seconds;
@@ -94,6 +110,11 @@ void print_plan(const RunRef& ref, const Plan& plan, std::ostream& out) {
         out << text;
     }
     out << ".\n";
+    if (unclean > 0) {
+        out << unclean << (unclean == 1 ? " cell has" : " cells have")
+            << " no clean spread, its passes interfered: rerun on a quieter machine to plan "
+            << (unclean == 1 ? "it" : "them") << ".\n";
+    }
 }
 
 }  // namespace results

@@ -164,6 +164,19 @@ int show_command(Inputs& inputs, const std::string& argument, const std::vector<
     return exit_ok;
 }
 
+// "VideoLOG.txt:4 (Mon Dec 21 02:13:00 2026), which has no results: it stopped before its first mode (Stopped by
+// SIGINT)"
+std::string empty_run_text(const RunRef& ref) {
+    const RunOutline& run = ref.outline();
+    std::string text = shown_text(ref.label(), 200) + " (" + run.date_stamp + "), which has no results: ";
+    const RunEnd* end = run.record != nullptr && run.record->end ? &*run.record->end : nullptr;
+    if (end == nullptr) return text + "it ended before its first mode, or is still running";
+    text += "it " + (end->status == "complete" ? std::string("ended") : shown_text(end->status, 20)) +
+            " before its first mode";
+    if (end->reason) text += " (" + shown_text(*end->reason, 60) + ")";
+    return text;
+}
+
 int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, const std::vector<std::string>& modes,
                     const std::vector<std::string>& tests, const std::string& min_change, const std::string& threshold,
                     std::ostream& out, std::ostream& err, bool colour) {
@@ -198,10 +211,34 @@ int compare_command(Inputs& inputs, const std::vector<std::string>& arguments, c
                 << (file->run_count() == 1 ? " run" : " runs") << "; compare needs two\n";
             return exit_failure;
         }
-        named = {file->path + ":-2", file->path + ":-1"};
+        // Its last two runs with results: a run that ended before its first mode (or is still at it) has nothing
+        // to compare, and comparing it would show every cell absent.
+        std::vector<std::size_t> chosen, skipped;
+        for (std::size_t i = file->run_count(); i-- > 0 && chosen.size() < 2;) {
+            (file->outline(i).modes.empty() ? skipped : chosen).push_back(i);
+        }
+        if (chosen.size() < 2) {
+            err << shown_text(file->path, 200) << ": holds " << file->run_count() << " runs, "
+                << (chosen.empty() ? "none" : "only 1") << " with results; compare needs two\n";
+            for (const std::size_t i : skipped) err << "  " << empty_run_text({file, i}) << '\n';
+            return exit_failure;
+        }
+        for (auto i = skipped.rbegin(); i != skipped.rend(); ++i) {
+            err << "compare: skipped " << empty_run_text({file, *i}) << '\n';
+        }
+        named = {file->path + ':' + std::to_string(chosen[1] + 1), file->path + ':' + std::to_string(chosen[0] + 1)};
     }
     const std::optional<std::vector<RunRef>> runs = runs_of(inputs, named);
     if (!runs) return exit_failure;
+    // Runs named one by one are compared as named; one without results is said, as it leaves its cells absent.
+    for (std::size_t i = 0; i < runs->size(); ++i) {
+        if (!(*runs)[i].outline().modes.empty()) continue;
+        if (i == 0) {
+            err << run_letter(0) << " is " << empty_run_text((*runs)[0]) << "; nothing to compare\n";
+            return exit_failure;
+        }
+        err << "warning: " << run_letter(i) << " is " << empty_run_text((*runs)[i]) << '\n';
+    }
     const std::optional<Filters> filters = read_filters(modes, tests, *runs, err);
     if (!filters) return exit_failure;
     filter.modes = filters->modes;
@@ -319,7 +356,8 @@ int chart_command(Inputs& inputs, const std::vector<std::string>& arguments, con
                     continue;
                 }
                 const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
-                group.push_back(Bar{median(rates) / scale, *low / scale, *high / scale});
+                group.push_back(
+                    Bar{median(rates) / scale, *low / scale, *high / scale, cell_mark(run.run(), mode, test)});
             }
         }
     }
@@ -384,7 +422,9 @@ int run_command(int argc, const char* const* argv, std::ostream& out, std::ostre
     std::string min_change;
     CLI::App* compare = app.add_subcommand(
         "compare", "Runs side by side: each later run's rates and ratios to the first, faster, slower or within noise");
-    compare->add_option("RUN", compare_runs_given, "Two or more runs, the first the base; or one FILE, its last two")
+    compare
+        ->add_option("RUN", compare_runs_given,
+                     "Two or more runs, the first the base; or one FILE, its last two with results")
         ->required();
     compare->add_option("--mode", compare_modes, mode_help);
     compare->add_option("--test", compare_tests, test_help);

@@ -319,6 +319,36 @@ RecordLineKinds::~RecordLineKinds() { delete parser_; }
 
 std::size_t RecordLineKinds::padding() { return simdjson::SIMDJSON_PADDING; }
 
+namespace {
+
+// The value of key when it is an object's last member and a string without escapes: {..., "key":"value"}.
+bool last_plain_text(std::string_view line, std::string_view key, std::string_view& value) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t end = line.size();
+    while (end > 0 && blank(line[end - 1])) --end;
+    if (end == 0 || line[--end] != '}') return false;
+    while (end > 0 && blank(line[end - 1])) --end;
+    if (end == 0 || line[--end] != '"') return false;
+    const std::size_t open = line.rfind('"', end - 1);
+    if (open == std::string_view::npos || open == 0) return false;
+    const std::string_view text = line.substr(open + 1, end - open - 1);
+    if (text.find('\\') != std::string_view::npos) return false;
+    // Before the value: "key": after a comma or the object's brace.
+    std::size_t at = open;
+    while (at > 0 && blank(line[at - 1])) --at;
+    if (at == 0 || line[--at] != ':') return false;
+    while (at > 0 && blank(line[at - 1])) --at;
+    const std::string quoted = '"' + std::string(key) + '"';
+    if (at < quoted.size() || line.substr(at - quoted.size(), quoted.size()) != quoted) return false;
+    at -= quoted.size();
+    while (at > 0 && blank(line[at - 1])) --at;
+    if (at == 0 || (line[at - 1] != ',' && line[at - 1] != '{')) return false;
+    value = text;
+    return true;
+}
+
+}  // namespace
+
 bool RecordLineKinds::kind_of(std::string_view text, LineKind& kind) {
     using namespace simdjson;
     ondemand::document doc;
@@ -332,7 +362,13 @@ bool RecordLineKinds::kind_of(std::string_view text, LineKind& kind) {
     std::string_view run;
     if (object.find_field_unordered("type").get_string().get(type) != SUCCESS) return false;
     if (object.find_field_unordered("run").get_string().get(run) != SUCCESS) return false;
-    kind = {type, run};
+    kind = {type, run, {}};
+    // A mode object's log_line: what tells the runs read together. The benchmark writes it last and plain, which
+    // the end of the line shows without walking the tests before it; anything else is looked up.
+    if (type == "mode" && !last_plain_text(text, "log_line", kind.log_line) &&
+        object.find_field_unordered("log_line").get_string().get(kind.log_line) != SUCCESS) {
+        kind.log_line = {};
+    }
     return true;
 }
 

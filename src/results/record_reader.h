@@ -49,7 +49,8 @@ RecordFile read_record(std::string_view bytes);
 // whole, with what it lacks said).
 struct LineKind {
     std::string_view type;
-    std::string_view run;  // valid until the next call
+    std::string_view run;       // valid until the next call
+    std::string_view log_line;  // of a mode object, when it has one; valid until the next call
 };
 class RecordLineKinds {
 public:

@@ -274,7 +274,8 @@ TEST_F(Answers, ExportsReadBackToTheSameNumbers) {
         cells.push_back(parts);
     }
     ASSERT_EQ(cells.size(), 2u + 8);  // the head, its rule, four passes of two modes
-    EXPECT_EQ(cells[0], (std::vector<std::string>{"run", "name", "mode", "pass", "test", "M pixels/s"}));
+    EXPECT_EQ(cells[0], (std::vector<std::string>{"run", "name", "mode", "pass", "test", "M pixels/s", "proof"}));
+    EXPECT_EQ(cells[2][6], "?");
     EXPECT_EQ(cells[2][1], "after? the change on beta");
     EXPECT_EQ(cells[2][4], "Draw Line");
     double value = 0;

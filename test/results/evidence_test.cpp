@@ -173,6 +173,58 @@ TEST(Evidence, PlanGivesThePassesForThePrecision) {
     EXPECT_NE(out.str().find("No mode has two passes"), std::string::npos) << out.str();
 }
 
+// Cells without a spread say why: too few passes, or passes that exist but were interfered, where more passes
+// on a busy machine would not help.
+TEST(Evidence, PlanSaysWhyACellHasNoSpread) {
+    const std::string hit = interference(true, 0.4), clear = interference(false, 0.01);
+    const std::vector<std::string> all_hit(6, hit), all_clear(6, clear);
+    struct Case {
+        const char* name;
+        std::vector<double> scales;
+        std::vector<std::vector<std::string>> evidence;
+        std::string putimage;  // its row
+        std::vector<std::string> said, not_said;
+    };
+    const Case cases[] = {
+        {"every pass interfered",
+         {1.0, 0.6, 0.7, 0.8},
+         {all_hit, all_hit, all_hit, all_hit},
+         "  Putimage         0           4       -  no clean pass, all 4 interfered\n",
+         {"No clean spread was measured", "Rerun on a quieter machine"},
+         {"P 2 or more", "No mode has two passes"}},
+        {"one clean pass of three",
+         {1.0, 0.6, 0.7},
+         {all_clear, all_hit, all_hit},
+         "  Putimage         1           2       -  one clean pass, 2 interfered\n",
+         {"No clean spread was measured"},
+         {"P 2 or more"}},
+        // Only Putimage was interfered: the others plan, and the summary does not claim every cell.
+        {"one test interfered",
+         {1.0, 1.02, 0.98, 1.0},
+         {{hit}, {hit}, {hit}, {hit}},
+         "  Putimage         0           4       -  no clean pass, all 4 interfered\n",
+         {"P 6 reaches 2 % in every cell with a clean spread",
+          "1 cell has no clean spread, its passes interfered: rerun on a quieter machine to plan it."},
+         {"No clean spread"}},
+        {"one pass",
+         {1.0},
+         {},
+         "  Putimage         1           0       -  needs P 2 or more to see the spread\n",
+         {"No mode has two passes"},
+         {"interfered\n", "quieter"}},
+    };
+    for (const Case& c : cases) {
+        const auto file = run_of(c.scales, c.evidence);
+        std::ostringstream out;
+        results::print_plan({file.get(), 0}, results::plan_run(file->run(0), 0.02), out);
+        EXPECT_NE(out.str().find(c.putimage), std::string::npos) << c.name << '\n' << out.str();
+        for (const std::string& text : c.said)
+            EXPECT_NE(out.str().find(text), std::string::npos) << c.name << '\n' << out.str();
+        for (const std::string& text : c.not_said)
+            EXPECT_EQ(out.str().find(text), std::string::npos) << c.name << '\n' << out.str();
+    }
+}
+
 class PlanCommand : public ScratchDir {
 protected:
     int run(std::vector<std::string> args) {

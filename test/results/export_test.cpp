@@ -78,6 +78,42 @@ protected:
 TEST_F(Export, CsvHasOneRowPerRunModePassAndTest) {
     const std::vector<std::vector<std::string>> rows = read_csv(results::export_csv(runs_));
     ASSERT_EQ(rows.size(), 1u + 3 * tests_per_line);
+    // The columns in the order stored exports and scripts read them; new ones only ever go last.
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"file",
+                                                 "run",
+                                                 "date",
+                                                 "start",
+                                                 "version",
+                                                 "edition",
+                                                 "mode",
+                                                 "width",
+                                                 "height",
+                                                 "colours",
+                                                 "pass",
+                                                 "test",
+                                                 "mpixels_per_second",
+                                                 "seconds",
+                                                 "batches",
+                                                 "pixels_per_batch",
+                                                 "source",
+                                                 "row",
+                                                 "run_id",
+                                                 "host",
+                                                 "label",
+                                                 "cpu",
+                                                 "logical_cores",
+                                                 "memory_bytes",
+                                                 "kernel",
+                                                 "governor",
+                                                 "virtual_machine",
+                                                 "compiler",
+                                                 "build_type",
+                                                 "flags",
+                                                 "vectors",
+                                                 "display",
+                                                 "run_seconds",
+                                                 "status",
+                                                 "proof"}));
     std::map<std::string, std::size_t> column;
     for (std::size_t c = 0; c < rows[0].size(); ++c) column[rows[0][c]] = c;
     for (const char* name : {"file", "run", "date", "mode", "width", "height", "colours", "pass", "test",
@@ -97,6 +133,7 @@ TEST_F(Export, CsvHasOneRowPerRunModePassAndTest) {
     EXPECT_EQ(std::stod(first[column["mpixels_per_second"]]), rates(1.0000001)[0]);  // every digit kept
     EXPECT_EQ(first[column["seconds"]], "1.001");
     EXPECT_EQ(first[column["cpu"]], "Test CPU 9000");
+    EXPECT_EQ(first[column["proof"]], "not checked");  // a record from before the proof
 
     const auto& last = rows.back();
     EXPECT_EQ(last[column["run"]], "2");
@@ -106,7 +143,8 @@ TEST_F(Export, CsvHasOneRowPerRunModePassAndTest) {
     EXPECT_EQ(last[column["seconds"]], "");
     EXPECT_EQ(last[column["cpu"]], "");
     EXPECT_EQ(last[column["edition"]], "Ported, \"by hand\"");
-    char logged[32];  // the log's three decimals
+    EXPECT_EQ(last[column["proof"]], "not checked");  // the log alone
+    char logged[32];                                  // the log's three decimals
     std::snprintf(logged, sizeof logged, "%.3f", rates(2.1)[5]);
     EXPECT_EQ(std::stod(last[column["mpixels_per_second"]]), std::stod(logged));
 }

@@ -162,6 +162,84 @@ TEST_F(Program, RunsAreNamedFromEitherEnd) {
     EXPECT_NE(out.find("Mon Dec 21 05:00:00 2026"), std::string::npos) << out;
 }
 
+// compare FILE goes by the last two runs with results: a run that ended before its first mode is skipped and said.
+TEST_F(Program, CompareOfAFileSkipsRunsWithoutResults) {
+    // The fixture's three runs, then an empty run that the record says was stopped, then whatever the case adds.
+    const std::string three = read_file(log_), empty_4 = header("Mon Dec 21 02:20:00 2026");
+    const std::string record = run_object("r4", "Mon Dec 21 02:20:00 2026") +
+                               "{\"type\":\"end\",\"run\":\"r4\",\"status\":\"stopped\",\"reason\":\"Stopped by "
+                               "SIGINT\",\"exit_code\":130,\"modes_done\":0}\n";
+    const std::string skipped_4 =
+        "VideoLOG.txt:4 (Mon Dec 21 02:20:00 2026), which has no results: it stopped before its first mode (Stopped "
+        "by SIGINT)";
+    struct Case {
+        const char* name;
+        std::string more;  // after the empty run
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+        std::string a, b;  // the runs compared
+    };
+    const Case cases[] = {
+        {"the last run is empty",
+         "",
+         {"compare", "VideoLOG.txt"},
+         0,
+         "compare: skipped " + skipped_4 + "\n",
+         "VideoLOG.txt:2",
+         "VideoLOG.txt:3"},
+        {"an empty run between two",
+         header("Mon Dec 21 02:30:00 2026") + mode_line(640, 480, 16, rates(3)),
+         {"compare", "VideoLOG.txt"},
+         0,
+         "compare: skipped " + skipped_4 + "\n",
+         "VideoLOG.txt:3",
+         "VideoLOG.txt:5"},
+        {"two empty runs last",
+         header("Mon Dec 21 02:30:00 2026"),
+         {"compare", "VideoLOG.txt"},
+         0,
+         "compare: skipped " + skipped_4 +
+             "\ncompare: skipped VideoLOG.txt:5 (Mon Dec 21 02:30:00 2026), which has no results: it ended before "
+             "its first mode, or is still running\n",
+         "VideoLOG.txt:2",
+         "VideoLOG.txt:3"},
+        // Named one by one, runs are compared as named, and an empty one is said.
+        {"an empty run named",
+         "",
+         {"compare", "VideoLOG.txt:3", "VideoLOG.txt:4"},
+         0,
+         "warning: B is " + skipped_4 + "\n",
+         "VideoLOG.txt:3",
+         "VideoLOG.txt:4"},
+        {"an empty base named",
+         "",
+         {"compare", "VideoLOG.txt:4", "VideoLOG.txt:3"},
+         1,
+         "A is " + skipped_4 + "; nothing to compare\n",
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        write("VideoLOG.txt", three + crlf(empty_4 + c.more));
+        write("VideoLOG.txt.jsonl", record);
+        EXPECT_EQ(run(c.args), c.code) << c.name << '\n' << err;
+        EXPECT_EQ(err, c.err) << c.name;
+        if (c.code != 0) continue;
+        EXPECT_EQ(out.rfind("A  " + c.a + "\n", 0), 0u) << c.name << '\n' << out;
+        EXPECT_NE(out.find("\nB  " + c.b + "\n"), std::string::npos) << c.name << '\n' << out;
+    }
+
+    // Fewer than two runs with results: nothing to compare, and why.
+    write("short.log", crlf(header("Mon Dec 21 02:10:00 2026") + mode_line(640, 480, 16, rates(1)) +
+                            header("Mon Dec 21 02:11:00 2026")));
+    EXPECT_EQ(run({"compare", "short.log"}), 1);
+    EXPECT_EQ(err,
+              "short.log: holds 2 runs, only 1 with results; compare needs two\n"
+              "  short.log:2 (Mon Dec 21 02:11:00 2026), which has no results: it ended before its first mode, or is "
+              "still running\n");
+}
+
 TEST_F(Program, CompareSaysTheVerdictAndTheMethod) {
     // Run 2 is twice run 1 in 640x480x16 with four tight passes; 640x480x256 has one pass and one earlier run.
     std::string log;
@@ -248,6 +326,29 @@ TEST_F(Program, AnUnverifiedCellIsNeverCalledFaster) {
     EXPECT_NE(out.find("       proof:   not checked\n"), std::string::npos) << out;
     ASSERT_EQ(run({"show", "proof.log:2"}), 0) << err;
     EXPECT_NE(out.find("   proof:   unverified: 1 of 24 tests\n"), std::string::npos) << out;
+
+    // Export gives each row its mark, the median row the cell's; a record from before the proof, not checked.
+    ASSERT_EQ(
+        run({"export", "proof.log:2", "proof.log:3", "--test", "ellipse,putimage", "--summary", "--format", "json"}), 0)
+        << err;
+    std::vector<std::string> marks;
+    for (const nlohmann::json& row : nlohmann::json::parse(out)) {
+        marks.push_back(row["test"].get<std::string>() + " " + row["row"].get<std::string>() + " " +
+                        row["proof"].get<std::string>());
+    }
+    std::vector<std::string> expected;
+    for (const char* mark : {"verified", "not checked"}) {
+        for (int pass = 1; pass <= 4; ++pass) {
+            expected.push_back(std::string("putimage pass ") + mark);
+            expected.push_back(std::string("ellipse pass ") + (pass == 3 && *mark == 'v' ? "unverified" : mark));
+        }
+        expected.push_back(std::string("putimage median ") + mark);
+        expected.push_back(std::string("ellipse median ") + (*mark == 'v' ? "unverified" : mark));
+    }
+    EXPECT_EQ(marks, expected);
+    ASSERT_EQ(run({"export", "proof.log:2", "--test", "ellipse", "--format", "markdown"}), 0) << err;
+    EXPECT_NE(out.find("| 3 | Ellipse | 9986.699678669867 | ! |\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("| 4 | Ellipse | 10035.895243589423 | + |\n"), std::string::npos) << out;
 }
 
 TEST_F(Program, ExportReplacesItsFileWhole) {

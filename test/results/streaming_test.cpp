@@ -26,6 +26,9 @@ std::vector<Case> cases() {
     const Pass b1 = pass_of(id_2, 16, 1, 2);
     const Pass b2 = pass_of(id_2, 16, 2, 2.02);
     const std::string both = run_object(id_1, date_1) + run_object(id_2, date_2, "CPU two");
+    const char* const date_3 = "Mon Dec 21 02:14:00 2026";
+    const char* const id_3 = "2026-12-21T02:14:00+00:00/4444";
+    const Pass c1 = pass_of(id_3, 16, 1, 3);
     return {
         {"LogAlone", crlf(header(date_1) + a1.line + a2.line + header(date_2) + b1.line), ""},
         {"OneRunWithItsRecord", crlf(header(date_1) + a1.line + a2.line + a3.line),
@@ -40,6 +43,16 @@ std::vector<Case> cases() {
              pass_of(id_2, 256, 1, 9).object + a2.object.substr(0, 40)},
         {"RecordOfARunTheLogLacks", crlf(header(date_1) + a1.line),
          run_object(id_2, date_2) + b1.object + run_object(id_1, date_1) + a1.object},
+        // A's record lacks the object of its second line (a record write that failed), so its block balances its
+        // objects, yet its third line landed in B's block: it is still A's.
+        {"ALineWithoutItsObjectAndOneInTheNextBlock",
+         crlf(header(date_1) + a1.line + a2.line + header(date_2) + a3.line + b1.line),
+         both + a1.object + b1.object + a3.object},
+        // The same with the next run's lines the ones without objects (a run whose record was lost): B's lines
+        // balance A's count, and A's last line is in C's block.
+        {"LinesOfARunWithoutARecordBetween",
+         crlf(header(date_1) + a1.line + header(date_2) + b1.line + header(date_3) + a3.line + c1.line),
+         run_object(id_1, date_1) + run_object(id_3, date_3) + a1.object + c1.object + a3.object},
         {"LinesBeforeAnyHeaderAndATornEnd", crlf(a1.line + header(date_1) + a1.line) + a2.line.substr(0, 30),
          run_object(id_1, date_1) + a1.object},
     };
