@@ -20,7 +20,9 @@
 #   PIXTIMER          the program (default: pixtimer on PATH)
 #   PIXTIMER_LABEL    the node's name in the fleet table (default: its Slurm node name)
 #
-# The task's exit code is the benchmark's; a task that cannot run it leaves failure.txt saying why.
+# The task's exit code is the benchmark's; a task that cannot run it leaves failure.txt saying why. An L in the
+# benchmark's command line names a plain file (no /, not . or ..), written in the run's own folder and gathered as
+# VideoLOG.txt; a path is refused.
 set -uo pipefail
 
 collect=${PIXTIMER_COLLECT:-${SLURM_SUBMIT_DIR:-$PWD}/collected}
@@ -38,17 +40,49 @@ mkdir -p -- "$collect/$node" && mkdir -- "$dest" || {
     exit 1
 }
 
-# json STRING: STRING as a JSON string; control bytes as \u00XX, so that no byte of a name can break the file.
+# json STRING: STRING as a JSON string, read byte by byte: control bytes as \u00XX, and each byte that does not
+# begin a whole UTF-8 sequence as \ufffd (as the results program reads such a byte), so that no byte of a name can
+# break the file.
 json() {
-    local s=$1 out='' c i
+    local LC_ALL=C
+    local s=$1 out='' c b i k n low high
     for ((i = 0; i < ${#s}; i++)); do
         c=${s:i:1}
-        case $c in
-        '"') out+='\"' ;;
-        '\') out+='\\' ;;
-        [[:cntrl:]]) printf -v c '\\u%04x' "'$c" && out+=$c ;;
-        *) out+=$c ;;
-        esac
+        printf -v b '%d' "'$c"
+        if ((b < 0x80)); then
+            case $c in
+            '"') out+='\"' ;;
+            '\') out+='\\' ;;
+            [[:cntrl:]]) printf -v c '\\u%04x' "$b" && out+=$c ;;
+            *) out+=$c ;;
+            esac
+            continue
+        fi
+        # The bytes that follow the first, and the range of the second: no overlong form, surrogate or code point
+        # past U+10FFFF.
+        n=0 low=0x80 high=0xbf
+        if ((b >= 0xc2 && b <= 0xdf)); then
+            n=1
+        elif ((b >= 0xe0 && b <= 0xef)); then
+            n=2
+            ((b != 0xe0)) || low=0xa0
+            ((b != 0xed)) || high=0x9f
+        elif ((b >= 0xf0 && b <= 0xf4)); then
+            n=3
+            ((b != 0xf0)) || low=0x90
+            ((b != 0xf4)) || high=0x8f
+        fi
+        for ((k = 1; k <= n; k++)); do
+            printf -v c '%d' "'${s:i+k:1}"
+            ((c >= low && c <= high)) || n=0
+            low=0x80 high=0xbf
+        done
+        if ((n == 0)); then
+            out+='\ufffd'
+        else
+            out+=${s:i:n+1}
+            ((i += n))
+        fi
     done
     printf '"%s"' "$out"
 }
@@ -62,6 +96,18 @@ failed() {
     echo "pixtimer.sbatch: $node: $*" >&2
 }
 
+# The benchmark's own reading: keywords at every other place of the first fourteen, known by their first letter;
+# the last L wins.
+log=VideoLOG.txt
+for ((i = 0; i + 1 < ${#args[@]} && i < 13; i += 2)); do
+    case ${args[i]} in [Ll]*) log=${args[i + 1]} ;; esac
+done
+if [[ -z $log || $log == . || $log == .. || $log == */* ]]; then
+    failed "the benchmark's command line names the log '$log', but the log is gathered from the run's own folder:" \
+        "give L a plain file name (no /, not . or ..) or leave it out"
+    exit 1
+fi
+
 if ! found=$(command -v "$program"); then
     failed "pixtimer not found on this node ($program)"
     exit 1
@@ -73,15 +119,19 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/pixtimer.XXXXXX") || {
 trap 'rm -rf "$scratch"' EXIT
 
 load_before=$(cat /proc/loadavg 2>/dev/null)
-(cd "$scratch" && PIXTIMER_DISPLAY=none "$found" "${args[@]}" </dev/null >stdout.txt 2>stderr.txt)
+# The run has a folder of its own, so that no log name can meet the console's files.
+mkdir "$scratch/run" &&
+    (cd "$scratch/run" && PIXTIMER_DISPLAY=none "$found" "${args[@]}" </dev/null >../stdout.txt 2>../stderr.txt)
 code=$?
 
+# Gathered as VideoLOG.txt and its record whatever L named them, the names the results program reads.
 sha256='{'
 for file in VideoLOG.txt VideoLOG.txt.jsonl; do
-    [ -f "$scratch/$file" ] || continue
-    cp -- "$scratch/$file" "$dest/$file"
+    from=$scratch/run/$log${file#VideoLOG.txt}
+    [ -f "$from" ] || continue
+    cp -- "$from" "$dest/$file"
     [ "$sha256" = '{' ] || sha256+=', '
-    sha256+="$(json "$file"): $(json "$(sha256sum <"$scratch/$file" | cut -d' ' -f1)")"
+    sha256+="$(json "$file"): $(json "$(sha256sum <"$from" | cut -d' ' -f1)")"
 done
 sha256+='}'
 cp -- "$scratch/stdout.txt" "$scratch/stderr.txt" "$dest/"

@@ -2,7 +2,9 @@
 # The fleet playbook run for real: two Debian test hosts reached over SSH, each in a network namespace of its own,
 # get the package that cpack builds from this build tree installed with apt, run the benchmark and are gathered;
 # a third host of the inventory does not answer and is named, and the others are gathered all the same. A second
-# gathering goes into a new folder beside the first, and a package of another architecture is refused by name.
+# gathering goes into a new folder beside the first, a log that L names is gathered, and a package of another
+# architecture and an L naming a path are refused by name. When no host answers, or every host stops answering
+# during its run, each still gets its failure.txt.
 # usage: playbook_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -72,15 +74,16 @@ code=$(playbook "$work/first.ini" "$work/first.log" -e "pixtimer_deb=$deb")
 [ "$code" != 0 ] || problem "the playbook succeeded with a host that does not answer"
 grep -q '1 of 3 hosts failed: ghost: unreachable' "$work/first.log" || problem "the unreachable host is not named"
 
-# check_gathered HOST FOLDER: the host's whole log and record, its console output and description.
+# check_gathered HOST FOLDER [ARGS]: the host's whole log and record, its console output and description; ARGS the
+# benchmark's command line, when not the inventory's.
 check_gathered() {
-    local host=$1 dir=$2
+    local host=$1 dir=$2 args=${3:-S 1 P 2 C 16 E 0}
     for file in VideoLOG.txt VideoLOG.txt.jsonl facts.json stdout.txt stderr.txt; do
         [ -s "$dir/$file" ] || { problem "$host: $dir/$file is missing or empty"; return; }
     done
-    python3 - "$host" "$dir" <<'PY' || fail=1
+    python3 - "$host" "$dir" "$args" <<'PY' || fail=1
 import hashlib, json, sys
-host, folder = sys.argv[1:]
+host, folder, args = sys.argv[1:]
 problems = []
 facts = json.load(open(f"{folder}/facts.json"))
 for name, digest in facts["sha256"].items():
@@ -88,7 +91,7 @@ for name, digest in facts["sha256"].items():
         problems.append(f"{name} differs from the host's")
 if sorted(facts["sha256"]) != ["VideoLOG.txt", "VideoLOG.txt.jsonl"]:
     problems.append(f"checksums of {sorted(facts['sha256'])}")
-wanted = {"inventory_name": host, "hostname": host, "exit_code": 0, "args": ["S", "1", "P", "2", "C", "16", "E", "0"]}
+wanted = {"inventory_name": host, "hostname": host, "exit_code": 0, "args": args.split()}
 for key, want in wanted.items():
     if facts.get(key) != want:
         problems.append(f"facts {key} is {facts.get(key)!r}, not {want!r}")
@@ -118,7 +121,7 @@ for host in alpha beta; do
 done
 ghost=("$collected"/ghost/*/failure.txt)
 grep -q 'unreachable' "${ghost[0]}" 2>/dev/null || problem "no failure.txt naming ghost unreachable"
-first_alpha=$(ls "$collected/alpha")
+first_alpha=$(ls "$collected/alpha" 2>/dev/null || true)
 
 # The gathering tabled: alpha and beta side by side, ghost named.
 results_program=$build/pixtimer-results
@@ -132,32 +135,83 @@ if [ -x "$results_program" ]; then
         problem "fleet does not name ghost: $(cat "$work/fleet.err")"
 fi
 
-# Again, alpha into a new folder beside the first; beta given a package of another architecture; gamma, a host
-# whose apt is gone.
+# Again, alpha into a new folder beside the first, its log named by L; beta given a package of another
+# architecture; gamma, a host whose apt is gone; delta, whose L names a path, refused before it is reached (it is at
+# the address where nothing answers).
 sleep 1
 cp "$deb" "$work/pixtimer_1.1_arm64.deb"
 start_host 4 gamma "$root" "$work" "$work/key.pub"
 ssh -q -i "$work/key" -o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no "root@$(host_address 4)" \
     rm /usr/bin/apt-get /usr/bin/apt
-inventory "$work/second.ini" "alpha ansible_host=$(host_address 1) pixtimer_deb=$deb" \
+inventory "$work/second.ini" "alpha ansible_host=$(host_address 1) pixtimer_deb=$deb pixtimer_args='S 1 P 2 C 16 E 0 L own.txt'" \
     "beta ansible_host=$(host_address 2) pixtimer_deb=$work/pixtimer_1.1_arm64.deb" \
-    "gamma ansible_host=$(host_address 4) pixtimer_deb=$deb"
+    "gamma ansible_host=$(host_address 4) pixtimer_deb=$deb" \
+    "delta ansible_host=$(host_address 3) pixtimer_args='S 1 L ../own.txt'"
 code=$(playbook "$work/second.ini" "$work/second.log")
 [ "$code" != 0 ] || problem "the playbook succeeded with a package of another architecture"
-grep -q "2 of 3 hosts failed: beta: .*the package pixtimer_1.1_arm64.deb is arm64; gamma: .*no apt on this host" \
-    "$work/second.log" || problem "the hosts of another architecture and without apt are not named with why"
+grep -q "3 of 4 hosts failed: beta: .*the package pixtimer_1.1_arm64.deb is arm64; gamma: .*no apt on this host.*; delta: .*names the log '../own.txt', but the log is gathered from the run's own folder" \
+    "$work/second.log" || problem "the hosts of another architecture, without apt and with L ../own.txt are not named with why"
 alpha=("$collected/alpha"/*)
 if [ ${#alpha[@]} != 2 ] || [ "$(basename "${alpha[0]}")" != "$first_alpha" ]; then
     problem "alpha's second gathering did not go beside the first: ${alpha[*]}"
 else
-    check_gathered alpha "${alpha[1]}"
+    check_gathered alpha "${alpha[1]}" "S 1 P 2 C 16 E 0 L own.txt"
 fi
 
+# No host answers: each is named, at the end and in its own failure.txt, and the results program says so.
+sleep 1
+inventory "$work/third.ini" "ghost ansible_host=$(host_address 3)" "ghost2 ansible_host=$(host_address 3) ansible_port=2222"
+code=$(playbook "$work/third.ini" "$work/third.log")
+[ "$code" != 0 ] || problem "the playbook succeeded with no host answering"
+grep -q "2 of 2 hosts failed: ghost: unreachable: .*Connection refused; ghost2: unreachable: .*port 2222: Connection refused (each said in $collected/<host>/.*/failure.txt)" \
+    "$work/third.log" || problem "the hosts that did not answer are not named at the end"
+for host in ghost ghost2; do
+    latest=$(ls "$collected/$host" 2>/dev/null | tail -1 || true)
+    grep -qs 'unreachable: .*Connection refused' "$collected/$host/$latest/failure.txt" ||
+        problem "$host: no failure.txt in its latest folder, $latest, says it did not answer"
+done
+if [ -x "$results_program" ]; then
+    code=0
+    "$results_program" fleet "$collected/ghost2" >"$work/fleet.out" 2>"$work/fleet.err" || code=$?
+    [ $code = 1 ] && grep -q "ghost2/.*: no runs: unreachable: .*Connection refused" "$work/fleet.err" &&
+        grep -q "no machine has a run to table" "$work/fleet.err" ||
+        problem "fleet over hosts that did not answer exited $code: $(cat "$work/fleet.err")"
+fi
+
+# Every host stops answering once a run has begun: an ssh that lets nothing through after the command that ran the
+# benchmark and the one after it, which cleans up after the run's task.
+sleep 1
+cat >"$work/cutting-ssh" <<CUT
+#!/bin/bash
+if [ -e "$work/cut" ]; then
+    echo "ssh: connect to host: Network is unreachable" >&2
+    exit 255
+fi
+code=0
+ssh "\$@" || code=\$?
+[ ! -e "$work/ran" ] || touch "$work/cut"
+case "\$*" in *PIXTIMER_DISPLAY=none*) touch "$work/ran" ;; esac
+exit \$code
+CUT
+chmod +x "$work/cutting-ssh"
+inventory "$work/fourth.ini" "alpha ansible_host=$(host_address 1) ansible_ssh_executable=$work/cutting-ssh" \
+    "beta ansible_host=$(host_address 2) ansible_ssh_executable=$work/cutting-ssh"
+code=$(playbook "$work/fourth.ini" "$work/fourth.log")
+[ "$code" != 0 ] || problem "the playbook succeeded with hosts that stopped answering"
+grep -q "2 of 2 hosts failed: alpha: unreachable: the host stopped answering over SSH; beta: unreachable: the host stopped" \
+    "$work/fourth.log" || problem "the hosts that stopped answering are not named at the end"
+for host in alpha beta; do
+    latest=$(ls "$collected/$host" 2>/dev/null | tail -1 || true)
+    grep -qs 'unreachable: the host stopped answering' "$collected/$host/$latest/failure.txt" ||
+        problem "$host: no failure.txt in its latest folder, $latest, says it stopped answering"
+done
+
 if [ $fail != 0 ]; then
-    echo "--- first playbook run" >&2
-    cat "$work/first.log" >&2
-    echo "--- second playbook run" >&2
-    cat "$work/second.log" >&2
+    for run in first second third fourth; do
+        echo "--- $run playbook run" >&2
+        cat "$work/$run.log" >&2 || true
+    done
     exit 1
 fi
-echo "fleet: alpha and beta gathered twice and once; ghost, the arm64 package and the host without apt named"
+echo "fleet: alpha and beta gathered twice and once; ghost, the arm64 package, the host without apt, the L path," \
+    "no host answering and every host going away named"

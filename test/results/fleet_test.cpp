@@ -179,8 +179,15 @@ TEST_F(Fleet, PassesTheRecordMarksInterferedAreCountedInTheirCell) {
 }
 
 TEST_F(Fleet, NothingToTableIsAFailure) {
-    EXPECT_EQ(run({"fleet", "collected/gamma"}), 1);
-    EXPECT_NE(err.find("no machine has a run to table"), std::string::npos) << err;
+    // Every host failed, as when none answered: each one's failure is said, then that there is nothing to table.
+    put("collected/epsilon/20261221T080000Z/failure.txt", "unreachable: ssh: connect to host port 22: No route\n");
+    EXPECT_EQ(run({"fleet", "collected/gamma", "collected/epsilon"}), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("collected/gamma/20261221T080000Z: no runs: unreachable: the host did not answer over SSH\n"
+                       "collected/epsilon/20261221T080000Z: no runs: unreachable: ssh: connect to host port 22: "
+                       "No route\nno machine has a run to table"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(run({"fleet", "collected/notes.txt"}), 1);
     EXPECT_NE(err.find("collected/notes.txt"), std::string::npos) << err;
 }
