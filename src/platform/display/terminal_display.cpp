@@ -86,9 +86,7 @@ bool input_is_terminal_of(int fd) {
 
 // That for standard output, and the program runs in its foreground (in the
 // background, changing its modes would stop the program).
-bool input_is_output_terminal() {
-    return input_is_terminal_of(STDOUT_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
+bool input_is_output_terminal() { return input_is_terminal_of(STDOUT_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 }  // namespace
 
