@@ -73,16 +73,20 @@ bool write_all(int fd, const char* bytes, size_t size) {
 
 bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); }
 
-// Standard input is the terminal standard output writes to, so the answers
-// to what is asked on one come on the other; and the program runs in its
-// foreground (in the background, changing its modes would stop the program).
-bool input_is_output_terminal() {
+// Standard input is the terminal that fd writes to: what is typed there would
+// be echoed onto the picture, and the answers to what is asked on one come on
+// the other.
+bool input_is_terminal_of(int fd) {
     struct stat in {
     }, out{};
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-    if (fstat(STDIN_FILENO, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0) return false;
-    return in.st_rdev == out.st_rdev && tcgetpgrp(STDIN_FILENO) == getpgrp();
+    if (!isatty(STDIN_FILENO) || !isatty(fd)) return false;
+    if (fstat(STDIN_FILENO, &in) != 0 || fstat(fd, &out) != 0) return false;
+    return in.st_rdev == out.st_rdev;
 }
+
+// That for standard output, and the program runs in its foreground (in the
+// background, changing its modes would stop the program).
+bool input_is_output_terminal() { return input_is_terminal_of(STDOUT_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 }  // namespace
 
@@ -335,16 +339,23 @@ public:
         }
         // What the console printed lands on its own screen first.
         std::fflush(stdout);
+        // No echo from here on: a key typed during a test would be drawn
+        // over the picture, and stay there, as only changed cells are drawn.
+        if (!quiet_ && input_is_terminal_of(out_)) quiet_ = terminal::enter_quiet();
         ask(Request::show, width, height);
         last_copy_ = {};
         std::lock_guard lock(mutex_);
         show_room_.release();
-        if (out_of_memory_) throw std::bad_alloc();
+        if (out_of_memory_) {
+            leave_quiet();
+            throw std::bad_alloc();
+        }
         return true;
     }
 
     void hide() override {
         if (shown_.load(std::memory_order_relaxed)) ask(Request::hide, 0, 0);
+        leave_quiet();
     }
 
     void set_status(const DisplayStatus& status) override {
@@ -372,6 +383,12 @@ public:
 
 private:
     enum class Request { none, show, hide };
+
+    // The terminal's modes back, once the picture is gone.
+    void leave_quiet() {
+        if (quiet_) terminal::leave_quiet();
+        quiet_ = false;
+    }
 
     // Hands a show or hide to the display thread and waits until it is done:
     // once it returns, the terminal is as the request leaves it.
@@ -718,6 +735,7 @@ private:
     size_t room_bytes_ = picture_room(0, 0);  // display thread
 
     // Drawing thread only:
+    bool quiet_ = false;  // the terminal's modes changed for the picture
     Frame back_;
     steady::time_point last_copy_{};
 

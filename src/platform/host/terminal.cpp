@@ -2,6 +2,7 @@
 // handlers that do it.
 #include "platform/host/terminal.h"
 
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,8 +16,14 @@ namespace terminal {
 
 namespace {
 
+// The modes as they were before the program changed them, valid while either
+// change is made: a key wait's raw mode, or a terminal display's quiet mode.
+// Both are the same modes (no echo, no line editing, Ctrl-C and Ctrl-Z kept),
+// so a key wait inside the display's time changes nothing and leaves nothing
+// to put back.
 termios saved_modes;
 volatile sig_atomic_t raw_active = 0;
+volatile sig_atomic_t quiet_active = 0;
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t redraw_requested = 0;
 std::atomic<const char*> screen_undo{nullptr};
@@ -32,12 +39,22 @@ void write_all(const char* bytes) {
     }
 }
 
+bool modes_changed() { return raw_active != 0 || quiet_active != 0; }
+
 void apply_raw() {
     termios raw = saved_modes;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+// Standard input is a terminal whose foreground the program is in, or a
+// terminal that is not the program's controlling one (which has no
+// foreground and stops no background job).
+bool in_foreground() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
 }
 
 // The signals whose default action ends the process and that others send:
@@ -85,7 +102,7 @@ void on_fault(int sig, siginfo_t* info, void*) {
 
 void on_terminal_stop(int) {
     const int saved_errno = errno;
-    const bool was_raw = raw_active != 0;
+    const sig_atomic_t was_raw = raw_active, was_quiet = quiet_active;
     restore();
     signal(SIGTSTP, SIG_DFL);
     raise_unblocked(SIGTSTP);
@@ -95,9 +112,12 @@ void on_terminal_stop(int) {
     sigemptyset(&again.sa_mask);
     again.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &again, nullptr);
-    if (was_raw && isatty(STDIN_FILENO)) {
+    // The modes as the shell gives the terminal back are those to put back
+    // next time; a job continued in the background leaves them alone.
+    if ((was_raw != 0 || was_quiet != 0) && in_foreground() && tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
         apply_raw();
-        raw_active = 1;
+        raw_active = was_raw;
+        quiet_active = was_quiet;
     }
     if (const char* redo = screen_redo.load()) {
         write_all(redo);
@@ -106,19 +126,54 @@ void on_terminal_stop(int) {
     errno = saved_errno;
 }
 
-}  // namespace
+// The signals held off this thread while the modes and what says they are
+// changed change together, so that a handler (Ctrl-Z, a second Ctrl-C) never
+// sees one without the other. Faults are not held.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        for (int sig : fault_signals) sigdelset(&all, sig);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
 
-bool enter_raw() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_modes) != 0) return false;
-    raw_active = 1;
-    apply_raw();
+private:
+    sigset_t previous_;
+};
+
+// Makes one of the two changes; the modes are saved and changed only when
+// neither was made yet.
+bool enter(volatile sig_atomic_t& flag) {
+    const SignalsHeld held;
+    if (!modes_changed()) {
+        if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return false;
+        apply_raw();
+    }
+    flag = 1;
     return true;
 }
 
-void leave_raw() {
-    if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-    raw_active = 0;
+// Undoes one; the modes go back when the other is not made either.
+void leave(volatile sig_atomic_t& flag) {
+    const SignalsHeld held;
+    if (flag == 0) return;
+    flag = 0;
+    if (!modes_changed()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
 }
+
+}  // namespace
+
+bool enter_raw() { return isatty(STDIN_FILENO) && enter(raw_active); }
+
+void leave_raw() { leave(raw_active); }
+
+bool enter_quiet() { return isatty(STDIN_FILENO) && in_foreground() && enter(quiet_active); }
+
+void leave_quiet() { leave(quiet_active); }
 
 void set_screen_change(const char* undo, const char* redo) {
     screen_redo.store(redo);
@@ -132,8 +187,9 @@ void clear_screen_change() {
 
 void restore() {
     if (const char* undo = screen_undo.load()) write_all(undo);
-    if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    if (modes_changed()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
     raw_active = 0;
+    quiet_active = 0;
 }
 
 bool take_redraw_request() {

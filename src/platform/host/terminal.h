@@ -1,6 +1,6 @@
-// The terminal the program runs in: the raw mode of a key wait, what a
-// terminal display changed on the screen, and every way back to the terminal
-// as it was: the normal end, a failure, a signal, Ctrl-Z.
+// The terminal the program runs in: the raw mode of a key wait, the quiet
+// mode and the screen of a terminal display, and every way back to the
+// terminal as it was: the normal end, a failure, a signal, Ctrl-Z.
 #pragma once
 
 namespace terminal {
@@ -11,6 +11,14 @@ namespace terminal {
 bool enter_raw();
 void leave_raw();
 
+// The same modes for as long as a terminal display shows the screens, so that
+// keys typed meanwhile never land on the picture; they wait for the next key
+// wait as before. A key wait's raw mode nests inside and leaves them as they
+// are. False (and nothing changed) when standard input is not a terminal, or
+// when the program runs in the background of it.
+bool enter_quiet();
+void leave_quiet();
+
 // A display that changed the terminal's screen names the bytes that undo the
 // change (leave the alternate screen, show the cursor) and the bytes that
 // make it again; the undo bytes go to standard output on every way out until
@@ -18,8 +26,8 @@ void leave_raw();
 void set_screen_change(const char* undo, const char* redo);
 void clear_screen_change();
 
-// Puts the terminal back as it was: the screen first, then the modes. Safe in
-// a signal handler.
+// Puts the terminal back as it was: the screen first, then the modes (raw and
+// quiet both undone). Safe in a signal handler.
 void restore();
 
 // After Ctrl-Z and fg the program's changes are made again; a display asks

@@ -19,6 +19,7 @@
 #include "platform/display/display.h"
 #include "platform/display/status.h"
 #include "platform/display/terminal_display.h"
+#include "platform/host/terminal.h"
 #include "seams.h"
 
 namespace {
@@ -363,6 +364,79 @@ TEST(TerminalDisplay, ShowPictureResizeHide) {
     display->present(screen.pixels.data(), 640, 480, 640, screen.palette);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(pty.out(), all) << "written to the terminal after hide";
+}
+
+// The modes of standard input's terminal while a display shows on it: no
+// echo and no line editing from show to hide, Ctrl-C and Ctrl-Z kept; a key
+// wait's raw mode inside changes nothing; a key typed meanwhile is not echoed
+// and waits to be read. Hide, or the restore of a way out, puts the modes back
+// as they were; a display on another terminal than standard input leaves them
+// alone.
+TEST(TerminalDisplay, QuietFromShowToHideWithKeyWaitsInside) {
+    const auto lflag = [](int fd) {
+        termios t{};
+        tcgetattr(fd, &t);
+        return t.c_lflag;
+    };
+    const auto quiet = [&](int fd) {
+        const tcflag_t l = lflag(fd);
+        return (l & (ICANON | ECHO)) == 0 && (l & ISIG) != 0;
+    };
+    Capabilities caps;
+    caps.symbols = Symbols::half;
+    for (const bool by_restore : {false, true}) {
+        SCOPED_TRACE(by_restore ? "put back by a way out's restore" : "put back by hide");
+        Pty pty(100, 30);
+        ASSERT_TRUE(pty.ok());
+        termios before{};
+        tcgetattr(pty.slave(), &before);
+        before.c_lflag |= ICANON | ECHO | ISIG;  // a terminal as a shell leaves it
+        tcsetattr(pty.slave(), TCSANOW, &before);
+        pty.start_reading();
+        StdinOn in(pty.slave());
+        std::unique_ptr<Display> display = make_display(pty.slave(), caps);
+        ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
+        EXPECT_TRUE(quiet(pty.slave()));
+        ASSERT_TRUE(terminal::enter_raw());  // a key wait
+        terminal::leave_raw();
+        EXPECT_TRUE(quiet(pty.slave())) << "a key wait inside the picture's time ended it";
+        ASSERT_EQ(::write(pty.master(), "QZ", 2), 2);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(pty.out().find("QZ"), std::string::npos) << "echoed";
+        char typed[2] = {};
+        pollfd ready{pty.slave(), POLLIN, 0};
+        EXPECT_EQ(poll(&ready, 1, 1000), 1) << "the typed keys cannot be read one by one";
+        if (ready.revents & POLLIN) {
+            EXPECT_EQ(::read(pty.slave(), typed, 2), 2);
+            EXPECT_EQ(std::string(typed, 2), "QZ");
+        }
+        if (by_restore) {
+            // Its undo of the screen goes to standard output: the pty's here.
+            const int out = dup(STDOUT_FILENO);
+            dup2(pty.slave(), STDOUT_FILENO);
+            terminal::restore();
+            dup2(out, STDOUT_FILENO);
+            close(out);
+        }
+        display->hide();
+        termios after{};
+        tcgetattr(pty.slave(), &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+        EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+    }
+    {
+        SCOPED_TRACE("a display on another terminal");
+        Pty pty(100, 30), other(80, 24);
+        ASSERT_TRUE(pty.ok() && other.ok());
+        pty.start_reading();
+        const tcflag_t other_before = lflag(other.slave());
+        StdinOn in(other.slave());
+        std::unique_ptr<Display> display = make_display(pty.slave(), caps);
+        ASSERT_TRUE(display->show(640, 480, "PIXTIMER 640 x 480 x 16"));
+        EXPECT_EQ(lflag(other.slave()), other_before);
+        display->hide();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "platform/display/terminal_display.h"
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
+#include "platform/host/on_terminal.h"
 #include "report_format.h"
 #include "screens/panels.h"
 #include "screens/timing_screen.h"
@@ -430,6 +432,41 @@ TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
     }
 }
 
+// Keys typed while a test runs: none is echoed onto the picture (which only
+// redraws the cells it changed, so an echo would stay), nor moves its cursor;
+// every row above the status line holds the picture's symbols alone, and the
+// terminal's modes are as before once the run ends.
+TEST_F(TerminalProgram, TypedKeysNeverLandOnThePicture) {
+    Pane pane(160, 50);
+    pane.program(half_blocks, "S 1 E 0 C 16 R 640");
+    pane.prepare();
+    pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
+    const std::string testing = "640 x 480 x 16  mode 1/1  pass 1/1  test ";
+    ASSERT_TRUE(eventually([&] { return pane.row_starting(testing + "2/6").has_value(); })) << pane.text();
+    // Printable keys, an arrow key, the line editor's erase and kill, Enter.
+    pane.keys("-l 'QZQZ 1234'");
+    pane.keys("Left BSpace C-u C-w Enter");
+    std::this_thread::sleep_for(1500ms);  // a picture a tenth of a second: many since
+    const std::vector<std::string> rows = lines_of(pane.text());
+    const std::vector<std::vector<Cell>> cells = parse_cells(pane.escapes());
+    ASSERT_EQ(rows.size(), 50u) << pane.text();
+    EXPECT_EQ(pane.text().find("QZ"), std::string::npos) << pane.text();
+    EXPECT_EQ(pane.text().find("^["), std::string::npos) << pane.text();
+    const terminal_display::Layout layout = terminal_display::layout_for(160, 50, 640, 480, 0.5);
+    for (size_t r = 0; r < static_cast<size_t>(layout.status_row); ++r) {
+        const bool symbols_alone = std::all_of(cells[r].begin(), cells[r].end(), [](const Cell& cell) {
+            return cell.ch == U' ' || cell.ch == U'\u2580' || cell.ch == U'\u2584' || cell.ch == U'\u2588';
+        });
+        EXPECT_TRUE(symbols_alone) << "a stray character on row " << r << ": " << rows[r];
+    }
+    EXPECT_EQ(rows[static_cast<size_t>(layout.status_row)].rfind(testing, 0), 0u)
+        << "the status line is not where it was: " << rows[static_cast<size_t>(layout.status_row)];
+    ASSERT_TRUE(eventually([&] { return pane.finished(); })) << pane.text();
+    EXPECT_EQ(pane.code(), 0);
+    EXPECT_TRUE(pane.modes_as_before());
+    EXPECT_TRUE(pane.screen_as_before());
+}
+
 // A pane too small for a picture shows the status line alone, fitted to the
 // width and never wrapped, down to 20 x 5.
 TEST_F(TerminalProgram, SmallPaneShowsTheStatusLineAlone) {
@@ -726,6 +763,72 @@ TEST(LateAnswer, NeverTakenForKeys) {
         EXPECT_TRUE(run.second_wait_held) << "the report's key wait ended by itself";
         EXPECT_EQ(run.code, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using on_terminal::OnTerminal;
+
+// The terminal display on a pseudo-terminal of the test's own, symbols
+// pinned (so nothing is asked of the terminal at start).
+const std::string shown_in_the_terminal = "PIXTIMER_DISPLAY=terminal TERM=xterm PIXTIMER_TERMINAL_SYMBOLS=half";
+
+// Every way out while the terminal display shows the run: from the picture on
+// the terminal is quiet (no echo, no line editing, Ctrl-C and Ctrl-Z still
+// signals), and at the end its modes are as they were. Keys typed during a
+// test are not echoed, and answer the key waits that follow, as they always
+// did. The ways run side by side.
+TEST(TerminalModes, EveryWayOutOfThePicturePutsTheModesBack) {
+    const struct Case {
+        const char* name;
+        const char* args;
+        void (*act)(OnTerminal&);  // once a test runs
+        int code;
+    } cases[] = {
+        {"the run's end", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { p.type("QZ"); }, 0},
+        {"keys typed during a test answer the key waits", "S 1 E -1 C 16 R 640", [](OnTerminal& p) { p.type("QZ"); },
+         0},
+        {"Ctrl-C", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { p.type("\x03"); }, 128 + SIGINT},
+        {"SIGTERM", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { kill(p.job(), SIGTERM); }, 128 + SIGTERM},
+        {"a second SIGINT at once", "S 1 E 0 C 16 R 640",
+         [](OnTerminal& p) {
+             kill(p.job(), SIGINT);
+             kill(p.job(), SIGINT);
+         },
+         128 + SIGINT},
+        {"a fault", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { kill(p.job(), SIGSEGV); },
+         on_terminal::fault_exit_code != 0 ? on_terminal::fault_exit_code : 128 + SIGSEGV},
+        {"Ctrl-Z, continued, then Ctrl-C", "S 1 E 0 C 16 R 640",
+         [](OnTerminal& p) {
+             p.type("\x1a");
+             ASSERT_TRUE(p.eventually([&] { return p.state() == 'T'; })) << "not stopped";
+             on_terminal::expect_same_modes(p.initial(), p.modes());
+             kill(p.job(), SIGCONT);
+             EXPECT_TRUE(p.eventually([&] { return p.quiet(); })) << "not quiet again when continued";
+             p.type("\x03");
+         },
+         128 + SIGINT},
+    };
+    std::vector<std::thread> runs;
+    for (const Case& c : cases) {
+        runs.emplace_back([&c] {
+            SCOPED_TRACE(c.name);
+            OnTerminal program(c.args, shown_in_the_terminal);
+            ASSERT_TRUE(program.started());
+            ASSERT_TRUE(program.eventually([&] { return program.printed("\x1b[?1049h"); }, 60s)) << "no picture";
+            EXPECT_TRUE(program.quiet()) << "the picture shows with the terminal echoing";
+            ASSERT_TRUE(program.eventually([&] { return program.printed("test 2/6"); }, 60s)) << "no test ran";
+            EXPECT_TRUE(program.quiet());
+            c.act(program);
+            EXPECT_EQ(program.wait(120s), c.code)
+                << program.output().substr(program.output().size() > 2000 ? program.output().size() - 2000 : 0);
+            on_terminal::expect_same_modes(program.initial(), program.modes());
+            EXPECT_EQ(program.output().find("QZ"), std::string::npos) << "a typed key echoed";
+        });
+    }
+    for (std::thread& run : runs) run.join();
 }
 
 }  // namespace
