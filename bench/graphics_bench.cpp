@@ -548,42 +548,32 @@ constexpr int16_t cell = 13, grid_left = 255, grid_top = 300;
 std::vector<std::pair<int32_t, int32_t>> circle_spans;
 int circle_calls = 0;
 
-// Copies at other places, as for the set-pixel pair below.
-template <int Skip>
-[[gnu::noinline]] void ellipses_ours() {
-    asm volatile(".skip %c0, 0x90" ::"i"(Skip));
-    const std::vector<uint8_t>& colours = random_colours();
-    const int r = circle_calls++ & 63;
-    for (int i = 0; i < 10; ++i)
-        for (int j = 0; j < 8; ++j) {
-            set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
-            ellipse(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
-                    static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
-        }
-}
-
 // The least that a call drawing the circle can do: take the box's corners,
 // read the viewport and colour from the drawing state, and store the table's
 // spans. Ours does the same and also tests the clip and works out its rows.
-[[gnu::noinline]] void circle_from_table(int16_t x1, int16_t y1, int16_t, int16_t) {
+[[gnu::noinline]] int16_t circle_from_table(int16_t, int16_t x1, int16_t y1, int16_t, int16_t) {
     const gfx::DrawState& s = gfx::state;
     uint8_t* p = s.pixels + static_cast<ptrdiff_t>(s.origin_y + y1) * s.pitch + s.origin_x + x1;
     for (const auto& [first, n] : circle_spans) {
         gfx::spans::fill(p + first, s.colour, static_cast<size_t>(n));
         p += s.pitch;
     }
+    return 1;
 }
 
-template <int Skip>
-[[gnu::noinline]] void ellipses_reference() {
+// The grid, a call a circle: ours with the library's ellipse, the reference
+// with circle_from_table. Copies at other places, as for the set-pixel pair
+// below.
+template <int Skip, int16_t (*Draw)(int16_t, int16_t, int16_t, int16_t, int16_t)>
+[[gnu::noinline]] void circles() {
     asm volatile(".skip %c0, 0x90" ::"i"(Skip));
     const std::vector<uint8_t>& colours = random_colours();
     const int r = circle_calls++ & 63;
     for (int i = 0; i < 10; ++i)
         for (int j = 0; j < 8; ++j) {
             set_colour(colours[static_cast<size_t>(8 * i + r + j)]);
-            circle_from_table(static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
-                              static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
+            Draw(draw_filled, static_cast<int16_t>(i * cell), static_cast<int16_t>(j * cell),
+                 static_cast<int16_t>(i * cell + cell), static_cast<int16_t>(j * cell + cell));
         }
 }
 
@@ -623,12 +613,13 @@ void ellipse_pair(seams::Vectors build, const char* build_name, bool stores_only
                }
                set_view(grid_left, grid_top, 639, 479);
            },
-           ellipses_ours<0>, stores_only ? ellipses_stores_only<0> : ellipses_reference<0>};
-    p.more_ours = {ellipses_ours<16>, ellipses_ours<37>, ellipses_ours<50>};
+           circles<0, ellipse>, stores_only ? ellipses_stores_only<0> : circles<0, circle_from_table>};
+    p.more_ours = {circles<16, ellipse>, circles<37, ellipse>, circles<50, ellipse>};
     if (stores_only)
         p.more_references = {ellipses_stores_only<16>, ellipses_stores_only<37>, ellipses_stores_only<50>};
     else
-        p.more_references = {ellipses_reference<16>, ellipses_reference<37>, ellipses_reference<50>};
+        p.more_references = {circles<16, circle_from_table>, circles<37, circle_from_table>,
+                             circles<50, circle_from_table>};
     add_pair(p);
 }
 
