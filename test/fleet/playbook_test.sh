@@ -3,8 +3,9 @@
 # get the package that cpack builds from this build tree installed with apt, run the benchmark and are gathered;
 # a third host of the inventory does not answer and is named, and the others are gathered all the same. A second
 # gathering goes into a new folder beside the first, a log that L names is gathered, and a package of another
-# architecture and an L naming a path are refused by name. When no host answers, or every host stops answering
-# during its run, each still gets its failure.txt.
+# architecture and an L naming a path are refused by name, a processor name and a label that are not UTF-8 reach
+# facts.json with U+FFFD, and a --limit is refused unless it keeps localhost. When no host answers, or every host
+# stops answering during its run, each still gets its failure.txt.
 # usage: playbook_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -13,7 +14,7 @@ here=$(dirname "$0")
 source "$here/test_hosts.sh"
 
 need_root_and_netns
-need_commands ansible-playbook mmdebstrap ssh ssh-keygen cpack dpkg-deb python3 unshare
+need_commands ansible-playbook mmdebstrap ssh ssh-keygen cpack dpkg-deb python3 unshare nsenter
 
 work=$(mktemp -d)
 cleanup() {
@@ -135,19 +136,34 @@ if [ -x "$results_program" ]; then
         problem "fleet does not name ghost: $(cat "$work/fleet.err")"
 fi
 
+# A --limit that leaves out localhost, which stamps and notes the gathering, is refused before any host is reached.
+code=$(playbook "$work/first.ini" "$work/limit.log" --limit alpha)
+[ "$code" != 0 ] && grep -q "limit 'alpha' leaves out localhost.*add it, as in --limit 'alpha,localhost'" "$work/limit.log" ||
+    problem "a --limit without localhost exited $code without saying to add localhost"
+[ "$(ls "$collected/alpha" 2>/dev/null)" = "$first_alpha" ] || problem "a --limit without localhost gathered alpha"
+
 # Again, alpha into a new folder beside the first, its log named by L; beta given a package of another
 # architecture; gamma, a host whose apt is gone; delta, whose L names a path, refused before it is reached (it is at
-# the address where nothing answers).
+# the address where nothing answers). Alpha's processor name and label have bytes that are not UTF-8, written into
+# facts.json as U+FFFD. Omega is left out by --limit, which keeps localhost.
 sleep 1
 cp "$deb" "$work/pixtimer_1.1_arm64.deb"
 start_host 4 gamma "$root" "$work" "$work/key.pub"
-ssh -q -i "$work/key" -o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no "root@$(host_address 4)" \
-    rm /usr/bin/apt-get /usr/bin/apt
-inventory "$work/second.ini" "alpha ansible_host=$(host_address 1) pixtimer_deb=$deb pixtimer_args='S 1 P 2 C 16 E 0 L own.txt'" \
+on_host() {
+    ssh -q -i "$work/key" -o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no "root@$(host_address "$1")" "$2"
+}
+on_host 4 'rm /usr/bin/apt-get /usr/bin/apt'
+on_host 1 "sed 's/^model name.*/model name\t: Test \xff CPU \xe9 at 1 GHz/' /proc/cpuinfo >/root/cpuinfo"
+in_host_mounts alpha mount --bind "$work/alpha/merged/root/cpuinfo" "$work/alpha/merged/proc/cpuinfo"
+label=$'Lab \xff desk'
+inventory "$work/second.ini" \
+    "alpha ansible_host=$(host_address 1) pixtimer_deb=$deb pixtimer_args='S 1 P 2 C 16 E 0 L own.txt' pixtimer_label='$label'" \
     "beta ansible_host=$(host_address 2) pixtimer_deb=$work/pixtimer_1.1_arm64.deb" \
     "gamma ansible_host=$(host_address 4) pixtimer_deb=$deb" \
-    "delta ansible_host=$(host_address 3) pixtimer_args='S 1 L ../own.txt'"
-code=$(playbook "$work/second.ini" "$work/second.log")
+    "delta ansible_host=$(host_address 3) pixtimer_args='S 1 L ../own.txt'" \
+    "omega ansible_host=$(host_address 3)"
+code=$(playbook "$work/second.ini" "$work/second.log" --limit 'alpha,beta,gamma,delta,localhost')
+in_host_mounts alpha umount "$work/alpha/merged/proc/cpuinfo"
 [ "$code" != 0 ] || problem "the playbook succeeded with a package of another architecture"
 grep -q "3 of 4 hosts failed: beta: .*the package pixtimer_1.1_arm64.deb is arm64; gamma: .*no apt on this host.*; delta: .*names the log '../own.txt', but the log is gathered from the run's own folder" \
     "$work/second.log" || problem "the hosts of another architecture, without apt and with L ../own.txt are not named with why"
@@ -156,6 +172,17 @@ if [ ${#alpha[@]} != 2 ] || [ "$(basename "${alpha[0]}")" != "$first_alpha" ]; t
     problem "alpha's second gathering did not go beside the first: ${alpha[*]}"
 else
     check_gathered alpha "${alpha[1]}" "S 1 P 2 C 16 E 0 L own.txt"
+    python3 - "${alpha[1]}/facts.json" <<'PY' || problem "alpha's facts do not have U+FFFD for each byte that is not UTF-8"
+import json, sys
+facts = json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))
+sys.exit(facts["cpu"] != "Test \ufffd CPU \ufffd at 1 GHz" or facts["label"] != "Lab \ufffd desk")
+PY
+    if [ -x "$results_program" ]; then
+        code=0
+        "$results_program" fleet "$collected/alpha" >"$work/fleet.out" 2>"$work/fleet.err" || code=$?
+        [ $code = 0 ] && grep -q $'^\\* Lab \xef\xbf\xbd desk  [^ ]*/collected/alpha/' "$work/fleet.out" ||
+            problem "fleet does not table alpha's run by its label, exit $code: $(cat "$work/fleet.out" "$work/fleet.err")"
+    fi
 fi
 
 # No host answers: each is named, at the end and in its own failure.txt, and the results program says so.
@@ -207,11 +234,12 @@ for host in alpha beta; do
 done
 
 if [ $fail != 0 ]; then
-    for run in first second third fourth; do
+    for run in first limit second third fourth; do
         echo "--- $run playbook run" >&2
         cat "$work/$run.log" >&2 || true
     done
     exit 1
 fi
-echo "fleet: alpha and beta gathered twice and once; ghost, the arm64 package, the host without apt, the L path," \
-    "no host answering and every host going away named"
+echo "fleet: alpha and beta gathered twice and once, bytes that are not UTF-8 in facts.json; ghost, the arm64" \
+    "package, the host without apt, the L path, a --limit without localhost, no host answering and every host going" \
+    "away named"

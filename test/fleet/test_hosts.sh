@@ -66,6 +66,8 @@ cached_root() {
 
 # Every host started, for stop_hosts: its unshare process and its network namespace.
 fleet_pids=()
+# Each host's unshare process by its name, for in_host_mounts.
+declare -A fleet_host_pids=()
 fleet_namespaces=()
 # A /24 of 10.0.0.0/8 for this run's veth pairs, chosen by chance so that two runs at once do not meet.
 fleet_subnet=10.$((100 + RANDOM % 100)).$((RANDOM % 250))
@@ -116,6 +118,7 @@ start_host() {
             exec chroot "$m" /usr/sbin/sshd -D -e -o "ListenAddress=$address" -o UseDNS=no
         ' start_host "$dir" "$root" "$name" "$address" >"$work/$name.log" 2>&1 &
     fleet_pids+=($!)
+    fleet_host_pids[$name]=$!
     local tries
     for tries in $(seq 100); do
         if bash -c "exec 3<>/dev/tcp/$address/22" 2>/dev/null; then return 0; fi
@@ -127,6 +130,14 @@ start_host() {
     return 1
 }
 
+# in_host_mounts NAME COMMAND...: COMMAND run in host NAME's mount namespace, where its root is WORK/NAME/merged (the
+# host's root need not have the command).
+in_host_mounts() {
+    local name=$1
+    shift
+    nsenter --target "${fleet_host_pids[$name]}" --mount "$@"
+}
+
 # stop_hosts: every host's processes (its sshd and what it started, its mounts with them) and namespaces.
 stop_hosts() {
     local pid ns
@@ -135,5 +146,6 @@ stop_hosts() {
     for pid in "${fleet_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     for ns in "${fleet_namespaces[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
     fleet_pids=()
+    fleet_host_pids=()
     fleet_namespaces=()
 }
