@@ -507,9 +507,9 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
                     if (last_known) {
                         if (stream->pending.size() <= last_index) stream->pending.resize(last_index + 1);
                         const bool has_text = !kind.log_line.empty();
-                        stream->pending[last_index].push_back(
-                            {offset, text.size(), record_number, has_text ? text_hash(kind.log_line) : 0, torn,
-                             has_text});
+                        stream->pending[last_index].push_back({offset, text.size(), record_number,
+                                                               has_text ? text_hash(kind.log_line) : 0, torn,
+                                                               has_text});
                         return;
                     }
                 }
@@ -526,8 +526,8 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
         match_headers(file->runs_, file->record_);
     }
     sort_notes(file->record_.notes);
-    const std::vector<std::size_t> reach =
-        reaches(file->runs_, file->record_, scanner.line_hashes, scanner.run_hashes, [&](std::size_t index, auto&& each) {
+    const std::vector<std::size_t> reach = reaches(
+        file->runs_, file->record_, scanner.line_hashes, scanner.run_hashes, [&](std::size_t index, auto&& each) {
             if (record.get() >= 0) {
                 for (const Pending& mode : stream->pending[index]) {
                     if (mode.has_text) each(mode.hash);
