@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -222,6 +221,118 @@ private:
     int fd_;
 };
 
+// Hashes with a run each, in open addressing: the few texts that more than one block holds, looked up once per mode
+// object.
+class HashRuns {
+public:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    explicit HashRuns(std::size_t entries) {
+        std::size_t capacity = 16;
+        while (capacity < entries * 2) capacity *= 2;
+        slots_.resize(capacity);
+    }
+    // The run of hash, none when it was just put in.
+    std::size_t& operator[](std::uint64_t hash) {
+        Slot& slot = slot_of(hash);
+        if (!slot.used) slot = {hash, none, true};
+        return slot.run;
+    }
+    std::size_t* find(std::uint64_t hash) {
+        Slot& slot = slot_of(hash);
+        return slot.used ? &slot.run : nullptr;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t run = none;
+        bool used = false;
+    };
+    Slot& slot_of(std::uint64_t hash) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+            if (!slots_[at].used || slots_[at].hash == hash) return slots_[at];
+        }
+    }
+    std::vector<Slot> slots_;
+};
+
+// Per run: one past the last run whose block holds a line with the text of one of its record's mode objects, and
+// at least one past itself. The texts are compared by hash (lines: line_hashes, each run's from run_hashes; a
+// run's objects: objects(record index, each)), so a hash two texts share only reaches further. Nearly every object's
+// line is the line of its own block in the same place, and nearly every text stands in one block only: a filter of
+// the hashes seen tells the few that a later block holds again, and only an object whose line is in another block
+// is looked for in all of them.
+template <typename Objects>
+std::vector<std::size_t> reaches(const std::vector<Run>& runs, const RecordFile& record,
+                                 const std::vector<std::uint64_t>& line_hashes,
+                                 const std::vector<std::size_t>& run_hashes, Objects&& objects) {
+    const std::size_t count = runs.size();
+    const auto block_end = [&](std::size_t r) { return r + 1 < count ? run_hashes[r + 1] : line_hashes.size(); };
+
+    // One bit per hash seen, tested for a run's lines before they set theirs: what a bit does not know is in no
+    // earlier block; the lines whose bit was set, some perhaps by another text, go to again with their run.
+    int bits = 16;
+    while (bits < 27 && (std::size_t{1} << bits) < 64 * line_hashes.size()) ++bits;
+    std::vector<std::uint64_t> seen(std::size_t{1} << (bits - 6));
+    const int shift = 64 - bits;
+    const auto bit = [&](std::uint64_t hash) { return hash >> shift; };
+    const auto was_seen = [&](std::uint64_t hash) { return ((seen[bit(hash) >> 6] >> (bit(hash) & 63)) & 1) != 0; };
+    std::vector<std::pair<std::uint64_t, std::size_t>> again;
+    for (std::size_t r = 0; r < count; ++r) {
+        for (std::size_t l = run_hashes[r]; l < block_end(r); ++l) {
+            if (was_seen(line_hashes[l])) again.emplace_back(line_hashes[l], r);
+        }
+        for (std::size_t l = run_hashes[r]; l < block_end(r); ++l) {
+            seen[bit(line_hashes[l]) >> 6] |= std::uint64_t{1} << (bit(line_hashes[l]) & 63);
+        }
+    }
+    HashRuns last_of(again.size());  // for these texts, the last run that holds one
+    for (const auto& [hash, r] : again) last_of[hash] = r;
+
+    std::vector<std::size_t> reach(count);
+    std::vector<std::pair<std::uint64_t, std::size_t>> elsewhere;  // an object's hash held by one block, not its own
+    std::vector<std::uint64_t> own;                                // a block's hashes, sorted when needed
+    for (std::size_t r = 0; r < count; ++r) {
+        reach[r] = r + 1;
+        if (runs[r].record == nullptr) continue;
+        const std::size_t begin = run_hashes[r];
+        const std::size_t end = block_end(r);
+        own.clear();
+        std::size_t place = 0;
+        objects(static_cast<std::size_t>(runs[r].record - record.runs.data()), [&](std::uint64_t hash) {
+            const std::size_t at = begin + place++;
+            if (const std::size_t* last = last_of.find(hash)) {
+                reach[r] = std::max(reach[r], *last + 1);
+            } else if ((at < end && line_hashes[at] == hash) || !was_seen(hash)) {
+                // A text in its own block alone, or in none.
+            } else {
+                if (own.empty() && end > begin) {
+                    own.assign(line_hashes.begin() + static_cast<std::ptrdiff_t>(begin),
+                               line_hashes.begin() + static_cast<std::ptrdiff_t>(end));
+                    std::sort(own.begin(), own.end());
+                }
+                if (!std::binary_search(own.begin(), own.end(), hash)) elsewhere.emplace_back(hash, r);
+            }
+        });
+    }
+    if (!elsewhere.empty()) {
+        HashRuns holder(elsewhere.size());
+        for (const auto& [hash, r] : elsewhere) holder[hash];
+        for (std::size_t q = 0; q < count; ++q) {
+            for (std::size_t l = run_hashes[q]; l < block_end(q); ++l) {
+                if (std::size_t* slot = holder.find(line_hashes[l])) *slot = q;
+            }
+        }
+        for (const auto& [hash, r] : elsewhere) {
+            const std::size_t q = *holder.find(hash);
+            if (q != HashRuns::none) reach[r] = std::max(reach[r], q + 1);
+        }
+    }
+    return reach;
+}
+
 }  // namespace
 
 // A mode object put aside by the record's line scan, read when its run is.
@@ -229,7 +340,9 @@ struct ResultsFile::Pending {
     std::uint64_t offset = 0;
     std::size_t size = 0;
     std::size_t line = 0;
+    std::uint64_t hash = 0;  // of its log_line, when it has one
     bool torn = false;
+    bool has_text = false;
 };
 
 struct ResultsFile::Stream {
@@ -359,16 +472,6 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     file->runs_ = std::move(scanner.runs);
     file->log_notes_ = std::move(scanner.notes);
     stream->run_begins = std::move(scanner.run_begins);
-    // Each mode line's text by its hash, with the last run whose block holds it: which runs a mode object's line
-    // can stand in. A hash that two texts share only joins more runs, never fewer.
-    std::vector<std::pair<std::size_t, std::size_t>> line_runs = std::move(scanner.line_hashes);
-    std::sort(line_runs.begin(), line_runs.end());
-    // The hash of each mode object's log_line with its record run, looked up in line_runs once all are known:
-    // two sorted lists walked side by side cost less than a search each.
-    std::vector<std::pair<std::size_t, std::size_t>> object_hashes;
-    const auto reach = [&](std::size_t record_index, std::string_view log_line) {
-        object_hashes.emplace_back(std::hash<std::string_view>{}(log_line), record_index);
-    };
     stream->read.assign(file->runs_.size(), false);
     stream->group_bytes.assign(file->runs_.size(), 0);
     stream->forgotten.assign(file->runs_.size(), false);
@@ -383,16 +486,30 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
         std::size_t record_number = 0;
         LineKind kind;
         std::string record_problem;
+        // The run of the last mode object: the next is nearly always of the same.
+        std::string last_run;
+        std::size_t last_index = 0;
+        bool last_known = false;
         const bool whole = for_each_line(
             record.get(), 0, static_cast<std::uint64_t>(record_info.st_size), RecordLineKinds::padding(),
             [&](std::string_view text, std::uint64_t offset, bool torn) {
                 ++record_number;
                 if (kinds.kind_of(text, kind) && kind.type == "mode") {
-                    if (const RecordRun* run = stream->builder->run_of(kind.run)) {
-                        const auto index = static_cast<std::size_t>(run - file->record_.runs.data());
-                        if (stream->pending.size() <= index) stream->pending.resize(index + 1);
-                        stream->pending[index].push_back({offset, text.size(), record_number, torn});
-                        if (!kind.log_line.empty()) reach(index, kind.log_line);
+                    if (!last_known || kind.run != last_run) {
+                        // A run once known stays at its index (its object cannot move, the vector of runs can).
+                        const RecordRun* run = stream->builder->run_of(kind.run);
+                        last_known = run != nullptr;
+                        if (last_known) {
+                            last_run.assign(kind.run);
+                            last_index = static_cast<std::size_t>(run - file->record_.runs.data());
+                        }
+                    }
+                    if (last_known) {
+                        if (stream->pending.size() <= last_index) stream->pending.resize(last_index + 1);
+                        const bool has_text = !kind.log_line.empty();
+                        stream->pending[last_index].push_back({offset, text.size(), record_number,
+                                                               has_text ? text_hash(kind.log_line) : 0, torn,
+                                                               has_text});
                         return;
                     }
                 }
@@ -402,31 +519,24 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
         if (!whole) say_record(record_problem);
     } else if (record_bytes) {
         file->record_ = read_record(*record_bytes);
-        for (std::size_t i = 0; i < file->record_.runs.size(); ++i) {
-            for (const RecordMode& mode : file->record_.runs[i].modes) reach(i, mode.log_line);
-        }
     }
     stream->pending.resize(file->record_.runs.size());
-    std::vector<std::size_t> record_reach(file->record_.runs.size(), 0);  // per record run: one past the last run
-                                                                          // holding a line of its objects' text
-    std::sort(object_hashes.begin(), object_hashes.end());
-    for (std::size_t o = 0, l = 0; o < object_hashes.size(); ++o) {
-        const std::size_t hash = object_hashes[o].first;
-        while (l < line_runs.size() && line_runs[l].first < hash) ++l;
-        std::size_t last = l;  // past the lines of this hash, the last of which has the greatest run
-        while (last < line_runs.size() && line_runs[last].first == hash) ++last;
-        if (last > l) {
-            std::size_t& reach_of_run = record_reach[object_hashes[o].second];
-            reach_of_run = std::max(reach_of_run, line_runs[last - 1].second + 1);
-        }
-    }
-    std::vector<std::pair<std::size_t, std::size_t>>().swap(object_hashes);
-    std::vector<std::pair<std::size_t, std::size_t>>().swap(line_runs);
     if (has_record) {
         file->record_path = record_path;
         match_headers(file->runs_, file->record_);
     }
     sort_notes(file->record_.notes);
+    const std::vector<std::size_t> reach = reaches(
+        file->runs_, file->record_, scanner.line_hashes, scanner.run_hashes, [&](std::size_t index, auto&& each) {
+            if (record.get() >= 0) {
+                for (const Pending& mode : stream->pending[index]) {
+                    if (mode.has_text) each(mode.hash);
+                }
+            } else {
+                for (const RecordMode& mode : file->record_.runs[index].modes) each(text_hash(mode.log_line));
+            }
+        });
+    std::vector<std::uint64_t>().swap(scanner.line_hashes);
 
     // Runs read together: from a run whose record has a mode object whose text stands in a later run's block (a
     // line that went into the block of a run that started while it ran) to that block, and on while a run taken in
@@ -434,12 +544,7 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     // another, and reading a group alone matches as reading the whole file does, whatever the counts of lines and
     // objects (lines without objects, objects without lines) come to.
     const std::size_t runs = file->runs_.size();
-    const auto reach_of = [&](std::size_t r) -> std::size_t {
-        const Run& run = file->runs_[r];
-        if (run.record == nullptr) return r + 1;
-        const auto index = static_cast<std::size_t>(run.record - file->record_.runs.data());
-        return std::min(runs, std::max(r + 1, index < record_reach.size() ? record_reach[index] : 0));
-    };
+    const auto reach_of = [&](std::size_t r) { return std::min(runs, reach[r]); };
     stream->group_first.resize(runs);
     stream->group_last.resize(runs);
     for (std::size_t r = 0; r < runs;) {

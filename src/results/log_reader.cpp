@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "line_scan.h"
+
 namespace results {
 
 namespace {
@@ -203,7 +205,7 @@ void LogScanner::line(std::string_view text, std::size_t number, std::uint64_t o
                 ++known->lines;
             }
         }
-        if (!keep_lines_) line_hashes.emplace_back(std::hash<std::string_view>{}(text), runs.size() - 1);
+        if (!keep_lines_) line_hashes.push_back(text_hash(text));
         if (keep_lines_) {
             // Passes of one mode follow each other; the map only counts a mode that comes back later.
             ModeLine kept;
@@ -227,6 +229,7 @@ void LogScanner::line(std::string_view text, std::size_t number, std::uint64_t o
     if (const std::optional<Title> title = parse_title(text)) {
         run = &runs.emplace_back();
         run_begins.push_back(offset);
+        run_hashes.push_back(line_hashes.size());
         run->line = number;
         run->version = title->version;
         run->date_stamp = title->date;

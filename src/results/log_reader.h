@@ -25,9 +25,10 @@ public:
     std::vector<Run> runs;                  // lines only when kept
     std::vector<std::uint64_t> run_begins;  // the offset of each run's title line
     std::vector<Note> notes;
-    // As an outline: a hash of each mode line's text with its run's index, in file order, so that a record's
-    // mode objects can be told which later runs hold a line of their text.
-    std::vector<std::pair<std::size_t, std::size_t>> line_hashes;
+    // As an outline: a hash of each mode line's text (text_hash), in file order, and where each run's start in it,
+    // so that a record's mode objects can be told which later runs hold a line of their text.
+    std::vector<std::uint64_t> line_hashes;
+    std::vector<std::size_t> run_hashes;  // per run: the index in line_hashes of its first line
 
 private:
     bool keep_lines_;

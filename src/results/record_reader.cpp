@@ -338,9 +338,12 @@ bool last_plain_text(std::string_view line, std::string_view key, std::string_vi
     while (at > 0 && blank(line[at - 1])) --at;
     if (at == 0 || line[--at] != ':') return false;
     while (at > 0 && blank(line[at - 1])) --at;
-    const std::string quoted = '"' + std::string(key) + '"';
-    if (at < quoted.size() || line.substr(at - quoted.size(), quoted.size()) != quoted) return false;
-    at -= quoted.size();
+    // "key", compared in place: this runs once per mode object.
+    if (at < key.size() + 2 || line[at - 1] != '"' || line.substr(at - 1 - key.size(), key.size()) != key ||
+        line[at - 2 - key.size()] != '"') {
+        return false;
+    }
+    at -= key.size() + 2;
     while (at > 0 && blank(line[at - 1])) --at;
     if (at == 0 || (line[at - 1] != ',' && line[at - 1] != '{')) return false;
     value = text;

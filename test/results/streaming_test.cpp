@@ -53,6 +53,10 @@ std::vector<Case> cases() {
         {"LinesOfARunWithoutARecordBetween",
          crlf(header(date_1) + a1.line + header(date_2) + b1.line + header(date_3) + a3.line + c1.line),
          run_object(id_1, date_1) + run_object(id_3, date_3) + a1.object + c1.object + a3.object},
+        // A's two passes of the same rates, the second's line in B's block: the text stands in A's own block too,
+        // yet the second object is free for the line in B's.
+        {"ARepeatedLineInTheNextBlock", crlf(header(date_1) + a1.line + header(date_2) + a1.line + b1.line),
+         both + a1.object + pass_of(id_1, 16, 2, 1).object + b1.object},
         {"LinesBeforeAnyHeaderAndATornEnd", crlf(a1.line + header(date_1) + a1.line) + a2.line.substr(0, 30),
          run_object(id_1, date_1) + a1.object},
     };
