@@ -6,44 +6,30 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if __has_include(<xxhash.h>)
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+#define PIXTIMER_HAVE_XXHASH 1
+#endif
 
 namespace results {
 
 inline constexpr std::size_t scan_piece = std::size_t{4} << 20;
 
-// A 64-bit hash of a line's text, sixteen bytes a step: what the scans keep of each mode line and mode object to tell
-// which runs are read together, a million times for a long log. Two texts that share one only join more runs.
-__extension__ using text_hash_product = unsigned __int128;  // a 64 by 64 bit product, GCC's and clang's type
-
+// A 64-bit hash of a line's text: what the scans keep of each mode line and mode object to tell which runs are read
+// together, a million times for a long log. Two texts that share one only join more runs. xxHash's XXH3 when its
+// header is installed (libxxhash-dev; inlined, no library to link), the standard library's hash otherwise.
 inline std::uint64_t text_hash(std::string_view text) {
-    constexpr std::uint64_t k0 = 0xa0761d6478bd642full;
-    constexpr std::uint64_t k1 = 0xe7037ed1a0b428dbull;
-    const auto mix = [](std::uint64_t a, std::uint64_t b) {
-        const text_hash_product product = static_cast<text_hash_product>(a) * b;
-        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-    };
-    const char* at = text.data();
-    std::size_t left = text.size();
-    std::uint64_t hash = mix(text.size() ^ k0, k1);
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    while (left > 16) {
-        std::memcpy(&a, at, 8);
-        std::memcpy(&b, at + 8, 8);
-        hash = mix(a ^ k0 ^ hash, b ^ k1);
-        at += 16;
-        left -= 16;
-    }
-    // The last one to sixteen bytes, zeros after them.
-    char tail[16] = {};
-    std::memcpy(tail, at, left);
-    std::memcpy(&a, tail, 8);
-    std::memcpy(&b, tail + 8, 8);
-    hash = mix(a ^ k0 ^ hash, b ^ k1 ^ left);
-    return mix(hash ^ k1, k0);
+#ifdef PIXTIMER_HAVE_XXHASH
+    return XXH3_64bits(text.data(), text.size());
+#else
+    return std::hash<std::string_view>{}(text);
+#endif
 }
 
 // Calls each(text, offset, torn) for every line of the bytes [begin, end) of fd, in order: text without its '\n',
