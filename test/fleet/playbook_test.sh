@@ -69,6 +69,17 @@ problem() {
     fail=1
 }
 
+# failure_notes_say PATTERN WHAT HOST...: each host's latest folder has a failure.txt that matches the pattern.
+failure_notes_say() {
+    local pattern=$1 what=$2 host latest
+    shift 2
+    for host in "$@"; do
+        latest=$(ls "$collected/$host" 2>/dev/null | tail -1 || true)
+        grep -qs "$pattern" "$collected/$host/$latest/failure.txt" ||
+            problem "$host: no failure.txt in its latest folder, $latest, says it $what"
+    done
+}
+
 inventory "$work/first.ini" "alpha ansible_host=$(host_address 1)" "beta ansible_host=$(host_address 2)" \
     "ghost ansible_host=$(host_address 3)"
 code=$(playbook "$work/first.ini" "$work/first.log" -e "pixtimer_deb=$deb")
@@ -192,11 +203,7 @@ code=$(playbook "$work/third.ini" "$work/third.log")
 [ "$code" != 0 ] || problem "the playbook succeeded with no host answering"
 grep -q "2 of 2 hosts failed: ghost: unreachable: .*Connection refused; ghost2: unreachable: .*port 2222: Connection refused (each said in $collected/<host>/.*/failure.txt)" \
     "$work/third.log" || problem "the hosts that did not answer are not named at the end"
-for host in ghost ghost2; do
-    latest=$(ls "$collected/$host" 2>/dev/null | tail -1 || true)
-    grep -qs 'unreachable: .*Connection refused' "$collected/$host/$latest/failure.txt" ||
-        problem "$host: no failure.txt in its latest folder, $latest, says it did not answer"
-done
+failure_notes_say 'unreachable: .*Connection refused' "did not answer" ghost ghost2
 if [ -x "$results_program" ]; then
     code=0
     "$results_program" fleet "$collected/ghost2" >"$work/fleet.out" 2>"$work/fleet.err" || code=$?
@@ -227,11 +234,7 @@ code=$(playbook "$work/fourth.ini" "$work/fourth.log")
 [ "$code" != 0 ] || problem "the playbook succeeded with hosts that stopped answering"
 grep -q "2 of 2 hosts failed: alpha: unreachable: the host stopped answering over SSH; beta: unreachable: the host stopped" \
     "$work/fourth.log" || problem "the hosts that stopped answering are not named at the end"
-for host in alpha beta; do
-    latest=$(ls "$collected/$host" 2>/dev/null | tail -1 || true)
-    grep -qs 'unreachable: the host stopped answering' "$collected/$host/$latest/failure.txt" ||
-        problem "$host: no failure.txt in its latest folder, $latest, says it stopped answering"
-done
+failure_notes_say 'unreachable: the host stopped answering' "stopped answering" alpha beta
 
 if [ $fail != 0 ]; then
     for run in first limit second third fourth; do
