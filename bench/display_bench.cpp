@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -141,8 +142,8 @@ void BM_TimedLoop(benchmark::State& state) {
         return;
     }
     seams::reset();
-    if (!sdl_display_available()) {
-        state.SkipWithError("no display reachable (run under xvfb-run or on a desktop)");
+    if (const char* problem = sdl_display_problem()) {
+        state.SkipWithError((std::string("no window (run under xvfb-run or on a desktop): ") + problem).c_str());
         return;
     }
     std::unique_ptr<Display> other = make_sdl_display();
@@ -155,6 +156,10 @@ void BM_TimedLoop(benchmark::State& state) {
     char title[48];
     std::snprintf(title, sizeof title, "PIXTIMER %d x %d x %d", m.width, m.height, m.colours);
 
+    // After each change of display the window's thread first finishes
+    // hiding or showing the window again, and its first whole frame: a run
+    // does that once a mode, and the chunks time the tests' steady state.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
     std::vector<double> headless, window, ratio, others;
     for (auto _ : state) {
         for (int round = 0; round < 50; ++round) {
@@ -162,10 +167,12 @@ void BM_TimedLoop(benchmark::State& state) {
             window.push_back(w.rate);
             others.push_back(w.others);
             other = seams::use_display(std::move(other));  // headless
+            settle();
             headless.push_back(chunk(work, m).rate);
             other = seams::use_display(std::move(other));  // the window again
             current_display().show(m.width, m.height, title);
             service_display(true);
+            settle();
             ratio.push_back(window.back() / headless.back());
         }
     }

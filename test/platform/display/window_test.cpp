@@ -233,6 +233,19 @@ TEST_F(WindowDisplay, EachModeShowsItsFramebufferThroughThePalette) {
         ASSERT_NE(changed, want);
         EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == changed; }))
             << "the window does not show the changed rows";
+
+        // Changes in rows far apart, each handed over at once, faster than
+        // the window may take them: none is lost.
+        for (int i = 0; i < 6; ++i) {
+            set_colour(static_cast<int16_t>(i + 1));
+            const int y = i % 2 == 0 ? i : m.height - 1 - i;
+            rectangle(draw_filled, static_cast<int16_t>(10 * i), static_cast<int16_t>(y),
+                      static_cast<int16_t>(10 * i + 4), static_cast<int16_t>(y));
+            service_display(true);
+        }
+        const std::vector<uint32_t> last = expected_picture();
+        EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == last; }))
+            << "the window lost rows changed in quick succession";
     }
     select_mode(mode_text_startup);
     EXPECT_TRUE(eventually([&] {
@@ -667,6 +680,30 @@ TEST_F(WindowProgram, LostDisplayEndsTheRunCleanly) {
 }
 
 #endif
+
+// The window hidden and shown again at the same mode (the screen unchanged
+// meanwhile) shows the whole screen again, not only the rows that changed.
+TEST_F(WindowDisplay, ShownAgainShowsTheWholeScreen) {
+    const gfx::ModeDescription& m = *gfx::find_mode(mode_640x480x16);
+    unsigned long w = open(mode_640x480x16);
+    ASSERT_NE(w, 0u);
+    for (int c = 1; c < 16; ++c) {
+        set_colour(static_cast<int16_t>(c));
+        ellipse(draw_filled, static_cast<int16_t>(40 * c - 30), static_cast<int16_t>(30 * c - 20),
+                static_cast<int16_t>(40 * c + 30), static_cast<int16_t>(30 * c + 20));
+    }
+    service_display(true);
+    const std::vector<uint32_t> want = expected_picture();
+    EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == want; }));
+
+    std::unique_ptr<Display> window = seams::use_display(make_headless_display());  // hides the window
+    EXPECT_TRUE(eventually([&] { return !x_.viewable(w); }));
+    seams::use_display(std::move(window));
+    ASSERT_TRUE(current_display().show(m.width, m.height, title_of(m).c_str()));
+    service_display(true);
+    EXPECT_TRUE(eventually([&] { return x_.viewable(w) && x_.pixels(w, m.width, m.height) == want; }))
+        << "the window shown again does not show the screen";
+}
 
 // Windows opened and closed over and over: no X error on the way down (a
 // wake-up sent from the drawing thread once raced the window's teardown).
