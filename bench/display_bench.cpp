@@ -66,10 +66,15 @@ double median(std::vector<double> v) {
 
 #ifdef PIXTIMER_HAVE_SDL
 
-enum Work { setpixels, rectangles };
+// setpixels and rectangles leave the same screen after every batch, as a
+// timed test whose panel ends each batch alike; recoloured rectangles end each
+// batch in another colour, as a test whose panel changes from frame to frame,
+// so that every frame the window is handed has changed rows.
+enum Work { setpixels, rectangles, recoloured };
 
 // One batch and one clock reading, as the timed loop does it; the pixels drawn.
 int64_t batch(Work work, const gfx::ModeDescription& m) {
+    static int batches = 0;
     if (work == setpixels) {
         for (int i = 0; i < 1000; ++i) {
             set_colour(static_cast<int16_t>(i));
@@ -78,8 +83,9 @@ int64_t batch(Work work, const gfx::ModeDescription& m) {
         clock_ms();
         return 1000;
     }
+    const int first = work == recoloured ? ++batches : 0;
     for (int i = 0; i < 16; ++i) {
-        set_colour(static_cast<int16_t>(i));
+        set_colour(static_cast<int16_t>(first + i));
         rectangle(draw_filled, 20, 20, static_cast<int16_t>(20 + m.width / 4), static_cast<int16_t>(20 + m.height / 4));
     }
     clock_ms();
@@ -186,7 +192,7 @@ void BM_TimedLoop(benchmark::State& state) {
 
 BENCHMARK(BM_TimedLoop)
     ->ArgNames({"work", "mode", "cores"})
-    ->ArgsProduct({{setpixels, rectangles}, {mode_640x480x16, mode_1024x768x256}, {2, 1}})
+    ->ArgsProduct({{setpixels, rectangles, recoloured}, {mode_640x480x16, mode_1024x768x256}, {2, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -554,7 +554,6 @@ private:
         try {
             const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
             front_.pixels.reserve(pixels);
-            converted_.reserve(pixels);
         } catch (const std::bad_alloc&) {
             copy_ok = false;
         }
@@ -694,14 +693,20 @@ private:
             resend_.store(true, std::memory_order_relaxed);
             return;
         }
-        converted_.resize(front_.pixels.size());
-        const uint8_t* src = front_.pixels.data();
-        for (uint32_t& dst : converted_) dst = 0xFF000000u | front_.palette[*src++];
+        // Converted straight into the texture's own rows.
         const SDL_Rect band{0, front_.top, front_.width, rows};
-        if (SDL_UpdateTexture(texture_, &band, converted_.data(), front_.width * 4) != 0) {
+        void* data;
+        int pitch;
+        if (SDL_LockTexture(texture_, &band, &data, &pitch) != 0) {
             resend_.store(true, std::memory_order_relaxed);
             return;
         }
+        const uint8_t* src = front_.pixels.data();
+        for (int y = 0; y < rows; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < front_.width; ++x) dst[x] = 0xFF000000u | front_.palette[*src++];
+        }
+        SDL_UnlockTexture(texture_);
         // The rows to copy to the window: this band, with any not yet copied.
         if (band_.h == 0) {
             band_ = band;
@@ -728,10 +733,17 @@ private:
             SDL_RenderClear(renderer_);
             clear_ = false;
         }
-        if (keep && same_size && band_.h > 0)
-            SDL_RenderCopy(renderer_, texture_, &band_, &band_);
-        else
-            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        if (keep && same_size && band_.h > 0) {
+            // The software renderer draws into the window's surface, and its
+            // present hands the X server the whole of it: the changed rows
+            // alone go there instead.
+            const SDL_Rect band = band_;
+            band_ = {};
+            if (SDL_RenderCopy(renderer_, texture_, &band, &band) == 0 && SDL_RenderFlush(renderer_) == 0 &&
+                SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0)
+                return;
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         band_ = {};
         SDL_RenderPresent(renderer_);
     }
@@ -781,10 +793,9 @@ private:
     int texture_width_ = 0;
     int texture_height_ = 0;
     bool dirty_ = false;
-    bool clear_ = false;     // the window changed: clear around the picture
-    SDL_Rect band_{};        // rows of the texture not yet copied to the window (h 0: none)
-    bool software_ = false;  // SDL's software renderer, which keeps its picture
-    std::vector<uint32_t> converted_;
+    bool clear_ = false;      // the window changed: clear around the picture
+    SDL_Rect band_{};         // rows of the texture not yet copied to the window (h 0: none)
+    bool software_ = false;   // SDL's software renderer, which keeps its picture
     bool hide_owed_ = false;  // hidden for the run while SDL had no room
 
     std::thread thread_;  // last: starts when everything above is built
