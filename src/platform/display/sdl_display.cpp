@@ -65,7 +65,7 @@ size_t window_room(int width, int height) {
 constexpr Uint32 poll_ms = 20;
 
 // The frame interval when the process has one core (see frame_interval).
-constexpr std::chrono::milliseconds one_core_interval{33};
+constexpr std::chrono::milliseconds one_core_interval{50};
 
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
@@ -227,7 +227,7 @@ public:
 
     // With a core to spare the window shows about 60 frames a second; when
     // every thread of the process shares one core, whatever the window does
-    // is taken from the timed loop, and it shows about 30.
+    // is taken from the timed loop, and it shows about 20.
     std::chrono::milliseconds frame_interval() const override { return frame_interval_; }
 
     void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) override {

@@ -2,6 +2,7 @@
 // its pixels through the palette, keys typed into it, and its close button.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -703,6 +704,38 @@ TEST_F(WindowDisplay, ShownAgainShowsTheWholeScreen) {
     service_display(true);
     EXPECT_TRUE(eventually([&] { return x_.viewable(w) && x_.pixels(w, m.width, m.height) == want; }))
         << "the window shown again does not show the screen";
+}
+
+// With every thread of the process on one core, whatever the window does is
+// taken from the timed loop: it is handed a screen about 20 times a second in
+// place of 60. The choice is made at each show, from the cores in use then.
+TEST_F(WindowDisplay, FewerFramesOnOneCore) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "this process has one core";
+    ASSERT_NE(select_mode(mode_640x480x16), 0);
+    EXPECT_EQ(current_display().frame_interval(), 16ms);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned long w = open(mode_800x600x256);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(current_display().frame_interval(), 50ms);
+    // Every screen still reaches the window: a forced hand-over goes at once.
+    set_colour(12);
+    rectangle(draw_filled, 100, 100, 300, 200);
+    service_display(true);
+    const std::vector<uint32_t> want = expected_picture();
+    EXPECT_TRUE(eventually([&] { return x_.pixels(w, 800, 600) == want; }));
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    ASSERT_NE(select_mode(mode_640x480x16), 0);
+    EXPECT_EQ(current_display().frame_interval(), 16ms);
+    select_mode(mode_text_startup);
 }
 
 // Windows opened and closed over and over: no X error on the way down (a
