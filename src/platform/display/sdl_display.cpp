@@ -478,10 +478,23 @@ private:
         switch (event.type) {
             case SDL_QUIT: close_.store(true, std::memory_order_relaxed); break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    close_.store(true, std::memory_order_relaxed);
-                else
-                    dirty_ = clear_ = true;  // exposed, resized, moved: draw again
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: close_.store(true, std::memory_order_relaxed); break;
+                    // The picture is whole where SDL keeps it: it goes to the
+                    // screen again.
+                    case SDL_WINDOWEVENT_EXPOSED: dirty_ = exposed_ = true; break;
+                    // The pointer or the focus came or went, or the window
+                    // moved: nothing to draw (what a move uncovers comes
+                    // exposed). A desktop sends these whenever the mouse
+                    // crosses the window or another window opens over it.
+                    case SDL_WINDOWEVENT_ENTER:
+                    case SDL_WINDOWEVENT_LEAVE:
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_TAKE_FOCUS:
+                    case SDL_WINDOWEVENT_MOVED: break;
+                    default: dirty_ = clear_ = true;  // shown, resized, restored: draw again
+                }
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode sym = event.key.keysym.sym;
@@ -733,15 +746,21 @@ private:
             SDL_RenderClear(renderer_);
             clear_ = false;
         }
-        if (keep && same_size && band_.h > 0) {
-            // The software renderer draws into the window's surface, and its
-            // present hands the X server the whole of it: the changed rows
-            // alone go there instead.
+        const bool exposed = exposed_;
+        exposed_ = false;
+        if (keep && same_size) {
+            // The software renderer draws into the window's surface, which
+            // keeps the picture: only the changed rows are copied there, and
+            // only they go to the X server, unless the window was exposed.
             const SDL_Rect band = band_;
             band_ = {};
-            if (SDL_RenderCopy(renderer_, texture_, &band, &band) == 0 && SDL_RenderFlush(renderer_) == 0 &&
-                SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0)
-                return;
+            if (band.h == 0 || SDL_RenderCopy(renderer_, texture_, &band, &band) == 0) {
+                if (exposed || band.h == 0) {
+                    SDL_RenderPresent(renderer_);
+                    return;
+                }
+                if (SDL_RenderFlush(renderer_) == 0 && SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0) return;
+            }
         }
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         band_ = {};
@@ -794,6 +813,7 @@ private:
     int texture_height_ = 0;
     bool dirty_ = false;
     bool clear_ = false;      // the window changed: clear around the picture
+    bool exposed_ = false;    // the window must go to the screen whole
     SDL_Rect band_{};         // rows of the texture not yet copied to the window (h 0: none)
     bool software_ = false;   // SDL's software renderer, which keeps its picture
     bool hide_owed_ = false;  // hidden for the run while SDL had no room

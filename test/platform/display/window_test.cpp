@@ -706,6 +706,31 @@ TEST_F(WindowDisplay, ShownAgainShowsTheWholeScreen) {
         << "the window shown again does not show the screen";
 }
 
+// A window opened over ours and closed again: the part it covered shows the
+// picture again, which the window had kept (it is not drawn anew). The
+// pointer crossing the window changes nothing.
+TEST_F(WindowDisplay, CoveredAndUncoveredShowsThePictureAgain) {
+    const gfx::ModeDescription& m = *gfx::find_mode(mode_640x480x256);
+    const unsigned long w = open(mode_640x480x256);
+    ASSERT_NE(w, 0u);
+    for (int c = 0; c < 64; ++c) {
+        set_colour(static_cast<int16_t>(c * 4 + 1));
+        rectangle(draw_filled, static_cast<int16_t>(c * 10), static_cast<int16_t>(c * 7),
+                  static_cast<int16_t>(c * 10 + 9), static_cast<int16_t>(m.height - 1));
+    }
+    service_display(true);
+    const std::vector<uint32_t> want = expected_picture();
+    ASSERT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == want; }));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        xdotool({"mousemove", "--window", std::to_string(w), "20", "20"});
+        xdotool({"mousemove", "1270", "1010"});
+        x_.cover(w, m.width - 40 * i, m.height / (i + 1));
+        EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == want; }))
+            << "the uncovered part does not show the picture";
+    }
+}
+
 // With every thread of the process on one core, whatever the window does is
 // taken from the timed loop: it is handed a screen about 20 times a second in
 // place of 60. The choice is made at each show, from the cores in use then.
