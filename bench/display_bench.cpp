@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,10 +66,15 @@ double median(std::vector<double> v) {
 
 #ifdef PIXTIMER_HAVE_SDL
 
-enum Work { setpixels, rectangles };
+// setpixels and rectangles leave the same screen after every batch, as a
+// timed test whose panel ends each batch alike; recoloured rectangles end each
+// batch in another colour, as a test whose panel changes from frame to frame,
+// so that every frame the window is handed has changed rows.
+enum Work { setpixels, rectangles, recoloured };
 
 // One batch and one clock reading, as the timed loop does it; the pixels drawn.
 int64_t batch(Work work, const gfx::ModeDescription& m) {
+    static int batches = 0;
     if (work == setpixels) {
         for (int i = 0; i < 1000; ++i) {
             set_colour(static_cast<int16_t>(i));
@@ -77,8 +83,9 @@ int64_t batch(Work work, const gfx::ModeDescription& m) {
         clock_ms();
         return 1000;
     }
+    const int first = work == recoloured ? ++batches : 0;
     for (int i = 0; i < 16; ++i) {
-        set_colour(static_cast<int16_t>(i));
+        set_colour(static_cast<int16_t>(first + i));
         rectangle(draw_filled, 20, 20, static_cast<int16_t>(20 + m.width / 4), static_cast<int16_t>(20 + m.height / 4));
     }
     clock_ms();
@@ -141,8 +148,8 @@ void BM_TimedLoop(benchmark::State& state) {
         return;
     }
     seams::reset();
-    if (!sdl_display_available()) {
-        state.SkipWithError("no display reachable (run under xvfb-run or on a desktop)");
+    if (const char* problem = sdl_display_problem()) {
+        state.SkipWithError((std::string("no window (run under xvfb-run or on a desktop): ") + problem).c_str());
         return;
     }
     std::unique_ptr<Display> other = make_sdl_display();
@@ -155,6 +162,10 @@ void BM_TimedLoop(benchmark::State& state) {
     char title[48];
     std::snprintf(title, sizeof title, "PIXTIMER %d x %d x %d", m.width, m.height, m.colours);
 
+    // After each change of display the window's thread first finishes
+    // hiding or showing the window again, and its first whole frame: a run
+    // does that once a mode, and the chunks time the tests' steady state.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
     std::vector<double> headless, window, ratio, others;
     for (auto _ : state) {
         for (int round = 0; round < 50; ++round) {
@@ -162,10 +173,12 @@ void BM_TimedLoop(benchmark::State& state) {
             window.push_back(w.rate);
             others.push_back(w.others);
             other = seams::use_display(std::move(other));  // headless
+            settle();
             headless.push_back(chunk(work, m).rate);
             other = seams::use_display(std::move(other));  // the window again
             current_display().show(m.width, m.height, title);
             service_display(true);
+            settle();
             ratio.push_back(window.back() / headless.back());
         }
     }
@@ -179,7 +192,7 @@ void BM_TimedLoop(benchmark::State& state) {
 
 BENCHMARK(BM_TimedLoop)
     ->ArgNames({"work", "mode", "cores"})
-    ->ArgsProduct({{setpixels, rectangles}, {mode_640x480x16, mode_1024x768x256}, {2, 1}})
+    ->ArgsProduct({{setpixels, rectangles, recoloured}, {mode_640x480x16, mode_1024x768x256}, {2, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -7,6 +7,7 @@
 // keys and its close request.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +34,10 @@ public:
     // A copy of the pixels (palette indices, rows `pitch` bytes apart) and the
     // palette (256 entries, 0x00RRGGBB), taken now on the drawing thread.
     virtual void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) = 0;
+
+    // The least time between two copies of the screen the display is handed,
+    // but for those the program forces (a new mode, a key wait).
+    virtual std::chrono::milliseconds frame_interval() const { return std::chrono::milliseconds(16); }
 
     // The run's status for the picture that follows, on the drawing thread
     // just before present().

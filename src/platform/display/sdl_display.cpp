@@ -1,6 +1,9 @@
 // The SDL2 window display: a thread of its own owns SDL (the window, its
 // renderer and texture, the events); the drawing thread only hands it copies.
 #include <SDL.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #ifdef PIXTIMER_HAVE_X11
 // Xlib's Display would clash with ours, and its Status and Bool macros with
 // any later name.
@@ -60,6 +63,9 @@ size_t window_room(int width, int height) {
 // timed loop: waking every 10 ms besides the frames, the kernel had 1.8 % of
 // the process's samples on one core (rectangles at 1024 x 768), 1.45 % so.
 constexpr Uint32 poll_ms = 20;
+
+// The frame interval when the process has one core (see frame_interval).
+constexpr std::chrono::milliseconds one_core_interval{50};
 
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
@@ -132,7 +138,9 @@ int control_code(SDL_Keycode sym, Uint16 mod) {
 
 std::atomic<bool> sdl_in_use{false};
 
+using display_frame::Band;
 using display_frame::Frame;
+using display_frame::ScreenCopy;
 using display_headroom::Headroom;
 
 class SdlDisplay final : public Display {
@@ -194,6 +202,14 @@ public:
     bool show(int width, int height, const char* title) override {
         const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
         back_.pixels.reserve(pixels);
+        screen_.reserve(pixels);
+        // The window starts blank: the first frame hands over every row.
+        screen_.forget();
+        owed_ = {};
+        cpu_set_t cores;
+        frame_interval_ = sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) == 1
+                              ? one_core_interval
+                              : std::chrono::milliseconds(16);
         {
             std::lock_guard lock(mutex_);
             pending_.pixels.reserve(pixels);
@@ -209,6 +225,11 @@ public:
 
     void hide() override { ask(Request{Request::hide, 0, 0, {}}); }
 
+    // With a core to spare the window shows about 60 frames a second; when
+    // every thread of the process shares one core, whatever the window does
+    // is taken from the timed loop, and it shows about 20.
+    std::chrono::milliseconds frame_interval() const override { return frame_interval_; }
+
     void present(const uint8_t* pixels, int width, int height, int pitch, const uint32_t* palette) override {
         // Xlib lost its connection for want of memory: the run ends as
         // headless ends out of memory.
@@ -216,8 +237,22 @@ public:
         if (!shown_.load(std::memory_order_relaxed) || lost_.load(std::memory_order_relaxed) || width <= 0 ||
             height <= 0)
             return;
+        // Only the rows that changed since the last frame go to the display
+        // thread, and none at all when none did: with every core busy, the
+        // window's thread is not even woken for a screen that stays the same.
+        if (resend_.exchange(false, std::memory_order_relaxed)) screen_.forget();
+        const Band changed = screen_.update(pixels, width, height, pitch, palette);
+        bool taken;
+        {
+            std::lock_guard lock(mutex_);
+            taken = !frame_waiting_;
+        }
+        // A frame not yet taken is replaced by this one, which holds its rows
+        // too.
+        owed_ = taken ? changed : display_frame::unite(owed_, changed);
+        if (owed_.rows == 0) return;
         // Copy outside the lock; the lock only swaps buffers.
-        back_.take(pixels, width, height, pitch, palette);
+        back_.take_rows(screen_.frame(), owed_);
         {
             std::lock_guard lock(mutex_);
             std::swap(back_, pending_);
@@ -344,6 +379,10 @@ private:
     // ---- display thread ----
 
     void run() {
+        // When the cores are short, the timed loop goes first: a frame that
+        // comes while it runs waits for the end of its time slice instead of
+        // taking the core at once.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
 #ifdef __SANITIZE_ADDRESS__
         // What SDL and the libraries it loads keep until the end is theirs:
         // the leak checker ignores what this thread allocates.
@@ -439,10 +478,23 @@ private:
         switch (event.type) {
             case SDL_QUIT: close_.store(true, std::memory_order_relaxed); break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    close_.store(true, std::memory_order_relaxed);
-                else
-                    dirty_ = clear_ = true;  // exposed, resized, moved: draw again
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: close_.store(true, std::memory_order_relaxed); break;
+                    // The picture is whole where SDL keeps it: it goes to the
+                    // screen again.
+                    case SDL_WINDOWEVENT_EXPOSED: dirty_ = exposed_ = true; break;
+                    // The pointer or the focus came or went, or the window
+                    // moved: nothing to draw (what a move uncovers comes
+                    // exposed). A desktop sends these whenever the mouse
+                    // crosses the window or another window opens over it.
+                    case SDL_WINDOWEVENT_ENTER:
+                    case SDL_WINDOWEVENT_LEAVE:
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_TAKE_FOCUS:
+                    case SDL_WINDOWEVENT_MOVED: break;
+                    default: dirty_ = clear_ = true;  // shown, resized, restored: draw again
+                }
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode sym = event.key.keysym.sym;
@@ -515,8 +567,6 @@ private:
         try {
             const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
             front_.pixels.reserve(pixels);
-            shown_frame_.pixels.reserve(pixels);
-            converted_.reserve(pixels);
         } catch (const std::bad_alloc&) {
             copy_ok = false;
         }
@@ -601,7 +651,6 @@ private:
             return false;
         }
         blank_texture();
-        shown_frame_.width = 0;  // the texture holds no frame
         SDL_ShowWindow(window_);
         SDL_StartTextInput();
         dirty_ = clear_ = true;
@@ -638,10 +687,10 @@ private:
         SDL_UnlockTexture(texture_);
     }
 
-    // The newest frame, converted through its palette into the texture: only
-    // the band of rows that changed since the frame shown before (a timed test
-    // redraws one panel), and nothing at all when none did. With every core
-    // busy this thread's time is the timed loop's.
+    // The newest frame's rows, converted through its palette into the
+    // texture: the drawing thread hands over only the band of rows that
+    // changed (a timed test redraws one panel). With every core busy this
+    // thread's time is the timed loop's.
     void take_frame() {
         {
             std::lock_guard lock(mutex_);
@@ -649,28 +698,28 @@ private:
             std::swap(front_, pending_);
             frame_waiting_ = false;
         }
+        const int rows = front_.rows();
+        if (rows == 0) return;
+        // A band that cannot be shown: the next frame brings every row.
         if (texture_ == nullptr || window_ == nullptr || front_.width != texture_width_ ||
-            front_.height != texture_height_)
+            front_.height != texture_height_ || front_.top + rows > front_.height) {
+            resend_.store(true, std::memory_order_relaxed);
             return;
-        const auto width = static_cast<size_t>(front_.width);
-        const bool all = shown_frame_.width != front_.width || shown_frame_.height != front_.height ||
-                         shown_frame_.palette != front_.palette;
-        int first = -1, last = -1;
-        for (int y = 0; y < front_.height; ++y) {
-            const size_t at = static_cast<size_t>(y) * width;
-            if (all || std::memcmp(front_.pixels.data() + at, shown_frame_.pixels.data() + at, width) != 0) {
-                if (first < 0) first = y;
-                last = y;
-            }
         }
-        if (first < 0) return;
-        const int rows = last - first + 1;
-        converted_.resize(width * static_cast<size_t>(rows));
-        const uint8_t* src = front_.pixels.data() + static_cast<size_t>(first) * width;
-        for (uint32_t& dst : converted_) dst = 0xFF000000u | front_.palette[*src++];
-        const SDL_Rect band{0, first, front_.width, rows};
-        if (SDL_UpdateTexture(texture_, &band, converted_.data(), front_.width * 4) != 0) return;
-        std::swap(shown_frame_, front_);
+        // Converted straight into the texture's own rows.
+        const SDL_Rect band{0, front_.top, front_.width, rows};
+        void* data;
+        int pitch;
+        if (SDL_LockTexture(texture_, &band, &data, &pitch) != 0) {
+            resend_.store(true, std::memory_order_relaxed);
+            return;
+        }
+        const uint8_t* src = front_.pixels.data();
+        for (int y = 0; y < rows; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) + static_cast<ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < front_.width; ++x) dst[x] = 0xFF000000u | front_.palette[*src++];
+        }
+        SDL_UnlockTexture(texture_);
         // The rows to copy to the window: this band, with any not yet copied.
         if (band_.h == 0) {
             band_ = band;
@@ -697,10 +746,23 @@ private:
             SDL_RenderClear(renderer_);
             clear_ = false;
         }
-        if (keep && same_size && band_.h > 0)
-            SDL_RenderCopy(renderer_, texture_, &band_, &band_);
-        else
-            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        const bool exposed = exposed_;
+        exposed_ = false;
+        if (keep && same_size) {
+            // The software renderer draws into the window's surface, which
+            // keeps the picture: only the changed rows are copied there, and
+            // only they go to the X server, unless the window was exposed.
+            const SDL_Rect band = band_;
+            band_ = {};
+            if (band.h == 0 || SDL_RenderCopy(renderer_, texture_, &band, &band) == 0) {
+                if (exposed || band.h == 0) {
+                    SDL_RenderPresent(renderer_);
+                    return;
+                }
+                if (SDL_RenderFlush(renderer_) == 0 && SDL_UpdateWindowSurfaceRects(window_, &band, 1) == 0) return;
+            }
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         band_ = {};
         SDL_RenderPresent(renderer_);
     }
@@ -730,8 +792,13 @@ private:
     std::atomic<bool> starved_connection_{false};  // and it was memory that Xlib lacked
     std::atomic<bool> shown_{false};
 
+    std::atomic<bool> resend_{false};  // the display thread dropped a band: hand over every row
+
     // Drawing thread only:
     Frame back_;
+    ScreenCopy screen_;  // the screen as last presented
+    std::chrono::milliseconds frame_interval_{16};
+    Band owed_;  // the rows of the last frame handed over
 
     // The display thread's, once it has started; the constructor's before.
     Headroom room_;
@@ -745,11 +812,10 @@ private:
     int texture_width_ = 0;
     int texture_height_ = 0;
     bool dirty_ = false;
-    bool clear_ = false;     // the window changed: clear around the picture
-    SDL_Rect band_{};        // rows of the texture not yet copied to the window (h 0: none)
-    bool software_ = false;  // SDL's software renderer, which keeps its picture
-    Frame shown_frame_;      // the frame in the texture
-    std::vector<uint32_t> converted_;
+    bool clear_ = false;      // the window changed: clear around the picture
+    bool exposed_ = false;    // the window must go to the screen whole
+    SDL_Rect band_{};         // rows of the texture not yet copied to the window (h 0: none)
+    bool software_ = false;   // SDL's software renderer, which keeps its picture
     bool hide_owed_ = false;  // hidden for the run while SDL had no room
 
     std::thread thread_;  // last: starts when everything above is built

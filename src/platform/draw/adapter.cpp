@@ -143,10 +143,10 @@ const uint32_t* palette() { return palette_rgb; }
 
 void present_screen(bool force) {
     if (mode_in_force == nullptr) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && now - last_present < std::chrono::milliseconds(16)) return;
-    last_present = now;
     Display& display = current_display();
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - last_present < display.frame_interval()) return;
+    last_present = now;
     display.set_status(current_status(mode_in_force->width, mode_in_force->height, mode_in_force->colours));
     display.present(state.pixels, mode_in_force->width, mode_in_force->height, state.pitch, palette_rgb);
 }

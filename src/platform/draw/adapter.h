@@ -42,8 +42,8 @@ int32_t pitch();
 // 256 entries, 0x00RRGGBB, loaded with every graphics mode.
 const uint32_t* palette();
 
-// Hands the display the run's status and a copy of the screen, at most about
-// 60 times a second (force: now). Nothing in text mode.
+// Hands the display the run's status and a copy of the screen, at most once
+// in the display's frame interval (force: now). Nothing in text mode.
 void present_screen(bool force = false);
 
 // Every framebuffer starts on this boundary, whatever the display, so that a

@@ -26,7 +26,7 @@ void delay_ms(int32_t ms);
 
 }  // extern "C"
 
-// Hands the display the screen (at most about 60 times a second; force: now)
+// Hands the display the screen (at most once in its frame interval; force: now)
 // and ends the run when the user closed the display. The clock readings and
 // the waits call it; so may anything that waits on its own.
 void service_display(bool force = false);

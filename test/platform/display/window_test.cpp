@@ -2,6 +2,7 @@
 // its pixels through the palette, keys typed into it, and its close button.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -233,6 +234,19 @@ TEST_F(WindowDisplay, EachModeShowsItsFramebufferThroughThePalette) {
         ASSERT_NE(changed, want);
         EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == changed; }))
             << "the window does not show the changed rows";
+
+        // Changes in rows far apart, each handed over at once, faster than
+        // the window may take them: none is lost.
+        for (int i = 0; i < 6; ++i) {
+            set_colour(static_cast<int16_t>(i + 1));
+            const int y = i % 2 == 0 ? i : m.height - 1 - i;
+            rectangle(draw_filled, static_cast<int16_t>(10 * i), static_cast<int16_t>(y),
+                      static_cast<int16_t>(10 * i + 4), static_cast<int16_t>(y));
+            service_display(true);
+        }
+        const std::vector<uint32_t> last = expected_picture();
+        EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == last; }))
+            << "the window lost rows changed in quick succession";
     }
     select_mode(mode_text_startup);
     EXPECT_TRUE(eventually([&] {
@@ -667,6 +681,87 @@ TEST_F(WindowProgram, LostDisplayEndsTheRunCleanly) {
 }
 
 #endif
+
+// The window hidden and shown again at the same mode (the screen unchanged
+// meanwhile) shows the whole screen again, not only the rows that changed.
+TEST_F(WindowDisplay, ShownAgainShowsTheWholeScreen) {
+    const gfx::ModeDescription& m = *gfx::find_mode(mode_640x480x16);
+    unsigned long w = open(mode_640x480x16);
+    ASSERT_NE(w, 0u);
+    for (int c = 1; c < 16; ++c) {
+        set_colour(static_cast<int16_t>(c));
+        ellipse(draw_filled, static_cast<int16_t>(40 * c - 30), static_cast<int16_t>(30 * c - 20),
+                static_cast<int16_t>(40 * c + 30), static_cast<int16_t>(30 * c + 20));
+    }
+    service_display(true);
+    const std::vector<uint32_t> want = expected_picture();
+    EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == want; }));
+
+    std::unique_ptr<Display> window = seams::use_display(make_headless_display());  // hides the window
+    EXPECT_TRUE(eventually([&] { return !x_.viewable(w); }));
+    seams::use_display(std::move(window));
+    ASSERT_TRUE(current_display().show(m.width, m.height, title_of(m).c_str()));
+    service_display(true);
+    EXPECT_TRUE(eventually([&] { return x_.viewable(w) && x_.pixels(w, m.width, m.height) == want; }))
+        << "the window shown again does not show the screen";
+}
+
+// A window opened over ours and closed again: the part it covered shows the
+// picture again, which the window had kept (it is not drawn anew). The
+// pointer crossing the window changes nothing.
+TEST_F(WindowDisplay, CoveredAndUncoveredShowsThePictureAgain) {
+    const gfx::ModeDescription& m = *gfx::find_mode(mode_640x480x256);
+    const unsigned long w = open(mode_640x480x256);
+    ASSERT_NE(w, 0u);
+    for (int c = 0; c < 64; ++c) {
+        set_colour(static_cast<int16_t>(c * 4 + 1));
+        rectangle(draw_filled, static_cast<int16_t>(c * 10), static_cast<int16_t>(c * 7),
+                  static_cast<int16_t>(c * 10 + 9), static_cast<int16_t>(m.height - 1));
+    }
+    service_display(true);
+    const std::vector<uint32_t> want = expected_picture();
+    ASSERT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == want; }));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        xdotool({"mousemove", "--window", std::to_string(w), "20", "20"});
+        xdotool({"mousemove", "1270", "1010"});
+        x_.cover(w, m.width - 40 * i, m.height / (i + 1));
+        EXPECT_TRUE(eventually([&] { return x_.pixels(w, m.width, m.height) == want; }))
+            << "the uncovered part does not show the picture";
+    }
+}
+
+// With every thread of the process on one core, whatever the window does is
+// taken from the timed loop: it is handed a screen about 20 times a second in
+// place of 60. The choice is made at each show, from the cores in use then.
+TEST_F(WindowDisplay, FewerFramesOnOneCore) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "this process has one core";
+    ASSERT_NE(select_mode(mode_640x480x16), 0);
+    EXPECT_EQ(current_display().frame_interval(), 16ms);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned long w = open(mode_800x600x256);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(current_display().frame_interval(), 50ms);
+    // Every screen still reaches the window: a forced hand-over goes at once.
+    set_colour(12);
+    rectangle(draw_filled, 100, 100, 300, 200);
+    service_display(true);
+    const std::vector<uint32_t> want = expected_picture();
+    EXPECT_TRUE(eventually([&] { return x_.pixels(w, 800, 600) == want; }));
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    ASSERT_NE(select_mode(mode_640x480x16), 0);
+    EXPECT_EQ(current_display().frame_interval(), 16ms);
+    select_mode(mode_text_startup);
+}
 
 // Windows opened and closed over and over: no X error on the way down (a
 // wake-up sent from the drawing thread once raced the window's teardown).

@@ -90,3 +90,20 @@ void XClient::press_close(unsigned long window) {
     XSendEvent(dpy(x_), window, False, NoEventMask, &event);
     XFlush(dpy(x_));
 }
+
+void XClient::cover(unsigned long window, int width, int height) {
+    ::Display* d = dpy(x_);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;  // no window manager moves it
+    attributes.background_pixel = 0x00FF00;
+    const Window over =
+        XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(d, over);
+    XSync(d, False);
+    XDestroyWindow(d, over);
+    XSync(d, False);
+}

@@ -25,6 +25,10 @@ public:
     // The window's pixels as 0x00RRGGBB, row by row (empty on failure).
     std::vector<uint32_t> pixels(unsigned long window, int width, int height);
 
+    // Another window opened over this one's top-left width x height and
+    // closed again: X asks the window to draw that part again.
+    void cover(unsigned long window, int width, int height);
+
     // What a window manager sends when the close button is pressed.
     void press_close(unsigned long window);
 

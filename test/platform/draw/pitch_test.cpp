@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/display/frame.h"
@@ -179,6 +180,69 @@ TEST(FrameTest, TakesTheRowsWithoutThePadding) {
         EXPECT_EQ(frame.pixels, packed);
         EXPECT_EQ(frame.palette[0], 0x123456u);
     }
+}
+
+// The drawing thread's copy of the screen finds the band of rows that changed
+// since its last update, the screen's rows a pitch apart and the copy's packed:
+// none when nothing did, every row after a new size, a new palette or a
+// forget, and the rows from the first to the last that differ otherwise.
+TEST(FrameTest, ScreenCopyFindsTheChangedRows) {
+    const int w = 37, h = 9, pitch = gfx::row_pitch(w);
+    std::vector<uint8_t> screen(static_cast<size_t>(pitch * h), 0xEE);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) screen[static_cast<size_t>(y * pitch + x)] = static_cast<uint8_t>(x * y);
+    uint32_t palette[256] = {0x123456};
+    const auto packed = [&] {
+        std::vector<uint8_t> rows;
+        for (int y = 0; y < h; ++y) rows.insert(rows.end(), screen.begin() + y * pitch, screen.begin() + y * pitch + w);
+        return rows;
+    };
+    display_frame::ScreenCopy copy;
+    display_frame::Band band = copy.update(screen.data(), w, h, pitch, palette);
+    EXPECT_EQ(band.top, 0);
+    EXPECT_EQ(band.rows, h);
+    EXPECT_EQ(copy.frame().pixels, packed());
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> pixels;  // x, y changed
+        int top, rows;
+    } cases[] = {
+        {"nothing", {}, 0, 0},
+        {"one middle row", {{5, 4}}, 4, 1},
+        {"the first and the last pixel", {{0, 0}, {w - 1, h - 1}}, 0, h},
+        {"two rows apart", {{w - 1, 2}, {3, 6}}, 2, 5},
+        {"the last row", {{10, h - 1}}, h - 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto [x, y] : c.pixels) screen[static_cast<size_t>(y * pitch + x)] ^= 0x5A;
+        screen[static_cast<size_t>(pitch - 1)] ^= 0x77;  // the padding is no part of the screen
+        band = copy.update(screen.data(), w, h, pitch, palette);
+        EXPECT_EQ(band.top, c.rows == 0 ? 0 : c.top);
+        EXPECT_EQ(band.rows, c.rows);
+        EXPECT_EQ(copy.frame().pixels, packed());
+    }
+
+    palette[7] = 0xABCDEF;
+    band = copy.update(screen.data(), w, h, pitch, palette);
+    EXPECT_EQ(band.rows, h) << "a new palette changes every row";
+    EXPECT_EQ(copy.frame().palette[7], 0xABCDEFu);
+    EXPECT_EQ(copy.update(screen.data(), w, h, pitch, palette).rows, 0);
+    copy.forget();
+    EXPECT_EQ(copy.update(screen.data(), w, h, pitch, palette).rows, h) << "forgotten";
+    band = copy.update(screen.data(), w, h - 2, pitch, palette);
+    EXPECT_EQ(band.rows, h - 2) << "a new size";
+    EXPECT_EQ(copy.frame().height, h - 2);
+
+    // The band's rows handed over, with the screen's size and palette.
+    display_frame::Frame rows;
+    rows.take_rows(copy.frame(), {2, 3});
+    EXPECT_EQ(rows.top, 2);
+    EXPECT_EQ(rows.rows(), 3);
+    EXPECT_EQ(rows.height, h - 2);
+    EXPECT_EQ(rows.palette[7], 0xABCDEFu);
+    EXPECT_TRUE(std::equal(rows.pixels.begin(), rows.pixels.end(), copy.frame().pixels.begin() + 2 * w));
 }
 
 }  // namespace
