@@ -197,12 +197,12 @@ int16_t ellipse(int16_t control, int16_t x1, int16_t y1, int16_t x2, int16_t y2)
     // so the test of both corners, unsigned as setpixel's, also says that
     // there is a framebuffer).
     const DrawState& s = state;
-    const int32_t left = std::min(x1, x2) + s.origin_x, right = std::max(x1, x2) + s.origin_x;
-    const int32_t top = std::min(y1, y2) + s.origin_y, bottom = std::max(y1, y2) + s.origin_y;
+    const Box b = physical_box(s, x1, y1, x2, y2);
     auto in = [](int32_t v, int32_t from, uint32_t n) { return static_cast<uint32_t>(v - from) < n; };
-    if (control == draw_filled && right - left >= 2 && bottom - top >= 2 && in(left, s.clip_left, s.clip_width) &&
-        in(right, s.clip_left, s.clip_width) && in(top, s.clip_top, s.clip_height) &&
-        in(bottom, s.clip_top, s.clip_height))
-        return fill_inside(at(s, 0, top), s.pitch, s.colour, left + right, right - left + 1, bottom - top + 1);
-    return ellipse_other(control, left, top, right, bottom);
+    if (control == draw_filled && b.right - b.left >= 2 && b.bottom - b.top >= 2 &&
+        in(b.left, s.clip_left, s.clip_width) && in(b.right, s.clip_left, s.clip_width) &&
+        in(b.top, s.clip_top, s.clip_height) && in(b.bottom, s.clip_top, s.clip_height))
+        return fill_inside(at(s, 0, b.top), s.pitch, s.colour, b.left + b.right, b.right - b.left + 1,
+                           b.bottom - b.top + 1);
+    return ellipse_other(control, b.left, b.top, b.right, b.bottom);
 }
