@@ -17,14 +17,18 @@ int main(int argc, char** argv) {
         {"3 % with dips in 15 %", {0.03, 0.15}},
     };
     const std::size_t passes[] = {3, 4, 5, 8, 12, 16, 24, 32};
+    // A table's heading: the first column's name, then one column for each kind of noise.
+    const auto header = [&kinds](const char* first) {
+        std::printf("| %s |", first);
+        for (const auto& k : kinds) std::printf(" %s |", k.name);
+        std::printf("\n|---|");
+        for (std::size_t i = 0; i < std::size(kinds); ++i) std::printf("---|");
+        std::printf("\n");
+    };
 
     std::printf("False verdicts on equal runs (%d comparisons each; stated level %.0f %%):\n\n", trials,
                 (1 - results::verdict_level) * 100);
-    std::printf("| passes |");
-    for (const auto& k : kinds) std::printf(" %s |", k.name);
-    std::printf("\n|---|");
-    for (std::size_t i = 0; i < std::size(kinds); ++i) std::printf("---|");
-    std::printf("\n");
+    header("passes");
     for (const std::size_t p : passes) {
         std::printf("| %zu |", p);
         for (const auto& k : kinds) {
@@ -38,11 +42,7 @@ int main(int argc, char** argv) {
         "\nThe change found by 80 %% of comparisons, and the median smallest detectable change they report"
         " (%d comparisons each):\n\n",
         trials / 4);
-    std::printf("| passes |");
-    for (const auto& k : kinds) std::printf(" %s |", k.name);
-    std::printf("\n|---|");
-    for (std::size_t i = 0; i < std::size(kinds); ++i) std::printf("---|");
-    std::printf("\n");
+    header("passes");
     for (const std::size_t p : passes) {
         std::printf("| %zu |", p);
         for (const auto& k : kinds) {
@@ -63,11 +63,7 @@ int main(int argc, char** argv) {
         "\nOne-pass runs judged by history: false verdicts on equal runs (%d comparisons each), and the share"
         " of 30 %% slowdowns found (%d each):\n\n",
         trials, trials / 4);
-    std::printf("| earlier runs |");
-    for (const auto& k : kinds) std::printf(" %s |", k.name);
-    std::printf("\n|---|");
-    for (std::size_t i = 0; i < std::size(kinds); ++i) std::printf("---|");
-    std::printf("\n");
+    header("earlier runs");
     for (const std::size_t runs : {3u, 4u, 5u, 8u, 10u, 20u}) {
         std::printf("| %zu |", runs);
         for (const auto& k : kinds) {

@@ -587,6 +587,29 @@ TEST_F(TerminalProgram, PipedOutputIsTheHeadlessConsole) {
     EXPECT_TRUE(pane.screen_as_before());
 }
 
+// In a child just forked: the program as the session on the pseudo-terminal
+// slave_name (120 x 40), in dir, with the terminal display on TERM term and
+// none of the variables that choose for it, one pass with E end.
+[[noreturn]] void exec_on_terminal(const std::string& slave_name, const fs::path& dir, const char* term,
+                                   const char* end) {
+    setsid();
+    const int slave = ::open(slave_name.c_str(), O_RDWR);
+    ioctl(slave, TIOCSCTTY, 0);
+    winsize ws{};
+    ws.ws_col = 120;
+    ws.ws_row = 40;
+    ioctl(slave, TIOCSWINSZ, &ws);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TERM", term, 1);
+    setenv("PIXTIMER_DISPLAY", "terminal", 1);
+    for (const char* name : {"COLORTERM", "PIXTIMER_TERMINAL_SYMBOLS", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+    execl(PIXTIMER_BINARY, PIXTIMER_BINARY, "S", "1", "E", end, "C", "16", "R", "640", nullptr);
+    _exit(127);
+}
+
 // A pseudo-terminal of the test's own that never answers: the program asks
 // (unless TERM is dumb), waits no longer than its time-out, and draws in
 // symbols; its own run ends as usual.
@@ -608,27 +631,7 @@ TEST(SilentTerminal, GetsSymbolsAndNeverHangs) {
         ASSERT_EQ(unlockpt(master), 0);
         const std::string slave_name = ptsname(master);
         const pid_t pid = fork();
-        if (pid == 0) {
-            setsid();
-            const int slave = ::open(slave_name.c_str(), O_RDWR);
-            ioctl(slave, TIOCSCTTY, 0);
-            winsize ws{};
-            ws.ws_col = 120;
-            ws.ws_row = 40;
-            ioctl(slave, TIOCSWINSZ, &ws);
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (chdir(scratch.dir().c_str()) != 0) _exit(127);
-            setenv("TERM", c.term, 1);
-            setenv("PIXTIMER_DISPLAY", "terminal", 1);
-            unsetenv("COLORTERM");
-            unsetenv("PIXTIMER_TERMINAL_SYMBOLS");
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            execl(PIXTIMER_BINARY, PIXTIMER_BINARY, "S", "1", "E", "0", "C", "16", "R", "640", nullptr);
-            _exit(127);
-        }
+        if (pid == 0) exec_on_terminal(slave_name, scratch.dir(), c.term, "0");
         ASSERT_GT(pid, 0);
         std::string out;
         int status = 0;
@@ -684,25 +687,7 @@ void run_answering_late(AnsweredRun& run) {
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const std::string slave_name = ptsname(master);
     const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int slave = ::open(slave_name.c_str(), O_RDWR);
-        ioctl(slave, TIOCSCTTY, 0);
-        winsize ws{};
-        ws.ws_col = 120;
-        ws.ws_row = 40;
-        ioctl(slave, TIOCSWINSZ, &ws);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        if (chdir(scratch.dir().c_str()) != 0) _exit(127);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("PIXTIMER_DISPLAY", "terminal", 1);
-        for (const char* name : {"COLORTERM", "PIXTIMER_TERMINAL_SYMBOLS", "DISPLAY", "WAYLAND_DISPLAY"})
-            unsetenv(name);
-        execl(PIXTIMER_BINARY, PIXTIMER_BINARY, "S", "1", "E", "-1", "C", "16", "R", "640", nullptr);
-        _exit(127);
-    }
+    if (pid == 0) exec_on_terminal(slave_name, scratch.dir(), "xterm-256color", "-1");
     if (pid < 0) return;
     const std::string answer = "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?2;0;1000;1000S\x1b[?62;4c";
     steady::time_point asked{}, waiting{};  // the epoch: not yet
