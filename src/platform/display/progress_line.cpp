@@ -1,16 +1,14 @@
 // The status line on standard error, for runs no screen display shows.
 #include "platform/display/progress_line.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/display/display_thread.h"
 
 ProgressOutput progress_output(const char** problem) {
     static std::string message;
@@ -34,21 +32,6 @@ bool progress_line_wanted() {
     }
     return false;
 }
-
-namespace {
-
-bool write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 ProgressLine::ProgressLine(int fd) : fd_(fd), thread_([this] { run(); }) {}
 
@@ -85,13 +68,7 @@ void ProgressLine::wipe() {
 }
 
 void ProgressLine::run() {
-    // The program's signal handlers run on the drawing thread; faults stay
-    // with the thread that makes them.
-    sigset_t others;
-    sigfillset(&others);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&others, fault);
-    pthread_sigmask(SIG_BLOCK, &others, nullptr);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    begin_display_thread();
 
     bool shown = false, broken = false;
     std::string last;

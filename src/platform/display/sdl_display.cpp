@@ -721,12 +721,8 @@ private:
         }
         SDL_UnlockTexture(texture_);
         // The rows to copy to the window: this band, with any not yet copied.
-        if (band_.h == 0) {
-            band_ = band;
-        } else {
-            const int top = std::min(band_.y, band.y), bottom = std::max(band_.y + band_.h, band.y + band.h);
-            band_ = {0, top, band.w, bottom - top};
-        }
+        const Band rows_owed = display_frame::unite({band_.y, band_.h}, {band.y, band.h});
+        band_ = {0, rows_owed.top, band.w, rows_owed.rows};
         dirty_ = true;
     }
 

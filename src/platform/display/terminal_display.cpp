@@ -3,10 +3,7 @@
 
 #include <chafa.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/display/display_thread.h"
 #include "platform/display/frame.h"
 #include "platform/display/headroom.h"
 #include "platform/host/terminal.h"
@@ -58,20 +55,6 @@ bool is(const char* text, const char* value) { return text != nullptr && std::st
 bool starts(const char* text, const char* prefix) {
     return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
-
-// Writes every byte, as far as the terminal takes them; false once it fails.
-bool write_all(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool write_all(int fd, std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); }
 
 // Standard input is the terminal that fd writes to: what is typed there would
 // be echoed onto the picture, and the answers to what is asked on one come on
@@ -405,15 +388,7 @@ private:
     // ---- display thread ----
 
     void run() {
-        // The program's signal handlers run on the drawing thread, which the
-        // run's stop and the terminal's restore belong to.
-        // Faults stay with the thread that makes them.
-        sigset_t others;
-        sigfillset(&others);
-        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&others, fault);
-        pthread_sigmask(SIG_BLOCK, &others, nullptr);
-        // When the cores are short, the timed loop goes first.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        begin_display_thread();
 
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -446,21 +421,26 @@ private:
     }
 
     // chafa is called only with the room let go of, and the room is held
-    // again after; while the drawing thread has taken it, nothing is drawn
-    // (the next picture draws the whole screen). Out of memory in our own
-    // part of a picture loses that picture only.
+    // again after. Out of memory in our own part of a picture loses that
+    // picture only (the next one draws the whole screen).
+    template <class Call>
+    void with_room_released(Call&& call) {
+        room_.release();
+        try {
+            call();
+        } catch (const std::bad_alloc&) {
+            full_ = true;
+        }
+        room_.hold(room_bytes_);
+    }
+
+    // While the drawing thread has taken the room, nothing is drawn.
     void draw_within_room(bool new_frame, const DisplayStatus& status) {
         if (!room_.held() && !room_.hold(room_bytes_)) {
             full_ = true;
             return;
         }
-        room_.release();
-        try {
-            draw(new_frame, status);
-        } catch (const std::bad_alloc&) {
-            full_ = true;
-        }
-        room_.hold(room_bytes_);
+        with_room_released([&] { draw(new_frame, status); });
     }
 
     // A show has its copies and the room of its pictures, or fails for want
@@ -486,22 +466,12 @@ private:
         }
         room_bytes_ = picture_room(width, height);
         if (had && room_.hold(room_bytes_)) {
-            draw_within_room_after_show(width, height);
+            with_room_released([&] { serve(Request::show, width, height); });
             if (room_.held()) return;
         }
         serve(Request::hide, 0, 0);
         std::lock_guard lock(mutex_);
         out_of_memory_ = true;
-    }
-
-    void draw_within_room_after_show(int width, int height) {
-        room_.release();
-        try {
-            serve(Request::show, width, height);
-        } catch (const std::bad_alloc&) {
-            full_ = true;
-        }
-        room_.hold(room_bytes_);
     }
 
     void serve(Request kind, int width, int height) {

@@ -47,33 +47,32 @@ std::optional<std::string> read_first_line(const std::string& root, std::string_
 
 namespace {
 
-bool only_blanks(const char* p) {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-    return *p == '\0';
+// The whole text as one number read by convert (strtoll or strtod): leading
+// blanks allowed, nothing after it but blanks.
+template <class T, class Convert>
+std::optional<T> parse_whole(std::string_view text, Convert convert) {
+    const std::string copy(text);
+    const char* begin = copy.c_str();
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    if (*begin == '\0') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const T value = convert(begin, &end);
+    if (end == begin || errno != 0) return std::nullopt;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    if (*end != '\0') return std::nullopt;
+    return value;
 }
 
 }  // namespace
 
 std::optional<int64_t> parse_integer(std::string_view text) {
-    const std::string copy(text);
-    const char* begin = copy.c_str();
-    while (*begin == ' ' || *begin == '\t') ++begin;
-    if (*begin == '\0') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin || errno != 0 || !only_blanks(end)) return std::nullopt;
-    return static_cast<int64_t>(value);
+    return parse_whole<int64_t>(text, [](const char* p, char** end) { return std::strtoll(p, end, 10); });
 }
 
 std::optional<double> parse_number(std::string_view text) {
-    const std::string copy(text);
-    const char* begin = copy.c_str();
-    while (*begin == ' ' || *begin == '\t') ++begin;
-    if (*begin == '\0') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || errno != 0 || !only_blanks(end) || !std::isfinite(value)) return std::nullopt;
+    const std::optional<double> value =
+        parse_whole<double>(text, [](const char* p, char** end) { return std::strtod(p, end); });
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }

@@ -70,7 +70,27 @@ std::map<int, CpuTimes> per_cpu_times(const std::string& stat) {
     return times;
 }
 
-std::optional<std::string> hypervisor_of(const std::string& root) {
+std::optional<bool> boost_on(const std::string& root) {
+    if (const auto boost = read_first_line(root, "sys/devices/system/cpu/cpufreq/boost")) {
+        if (*boost == "1") return true;
+        if (*boost == "0") return false;
+    }
+    if (const auto no_turbo = read_first_line(root, "sys/devices/system/cpu/intel_pstate/no_turbo")) {
+        if (*no_turbo == "0") return true;
+        if (*no_turbo == "1") return false;
+    }
+    return std::nullopt;
+}
+
+std::string percent(double share) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f %%", share * 100);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> read_virtual_machine(const std::string& root) {
     const std::optional<std::string> cpuinfo = read_small_file(root, "proc/cpuinfo");
     if (!cpuinfo) return std::nullopt;
     const size_t at = cpuinfo->find("\nflags");
@@ -93,28 +113,6 @@ std::optional<std::string> hypervisor_of(const std::string& root) {
     if (const auto type = read_first_line(root, "sys/hypervisor/type"); type && !type->empty()) return *type;
     return std::string("unknown");
 }
-
-std::optional<bool> boost_on(const std::string& root) {
-    if (const auto boost = read_first_line(root, "sys/devices/system/cpu/cpufreq/boost")) {
-        if (*boost == "1") return true;
-        if (*boost == "0") return false;
-    }
-    if (const auto no_turbo = read_first_line(root, "sys/devices/system/cpu/intel_pstate/no_turbo")) {
-        if (*no_turbo == "0") return true;
-        if (*no_turbo == "1") return false;
-    }
-    return std::nullopt;
-}
-
-std::string percent(double share) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.0f %%", share * 100);
-    return text;
-}
-
-}  // namespace
-
-std::optional<std::string> read_virtual_machine(const std::string& root) { return hypervisor_of(root); }
 
 std::map<int, double> cpu_busy_shares(const std::string& stat_before, const std::string& stat_after) {
     const std::map<int, CpuTimes> before = per_cpu_times(stat_before), after = per_cpu_times(stat_after);
