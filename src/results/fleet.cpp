@@ -13,6 +13,7 @@
 #include "labels.h"
 #include "pass_evidence.h"
 #include "timed/timing_names.h"
+#include "verdict_text.h"
 
 namespace results {
 
@@ -501,17 +502,6 @@ std::string printable_name(std::string_view name) {
         }
     }
     return valid_utf8(out);
-}
-
-std::string verdict_name(const Judgement& judgement) {
-    if (!judgement.has_ratio) return "absent";
-    switch (judgement.verdict) {
-        case Verdict::faster: return "faster";
-        case Verdict::slower: return "slower";
-        case Verdict::within_noise: return "within noise";
-        case Verdict::cannot_judge: break;
-    }
-    return "cannot judge";
 }
 
 std::string describe_fleet_machine(const FleetMachine& machine) {
