@@ -411,8 +411,7 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
                 cell.own_proof = own;
                 cell.proof = m == fleet.reference ? own : combined(base_proof, own);
                 if (m != fleet.reference && !base.empty()) cell.judgement = judge(base, cell.passes, {});
-                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
-                    cell.judgement.verdict = Verdict::cannot_judge;
+                distrust_unverified(cell.proof, cell.judgement);
             }
         }
     }
