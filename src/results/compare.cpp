@@ -271,10 +271,7 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                                   const std::vector<double>& other_means) {
         if (summary.ratios == 0) return;
         summary.interval = ratio_interval(base_means, other_means);
-        if (!summary.interval) return;
-        summary.verdict = summary.interval->low > 1    ? Verdict::faster
-                          : summary.interval->high < 1 ? Verdict::slower
-                                                       : Verdict::within_noise;
+        if (summary.interval) summary.verdict = verdict_of(*summary.interval);
     };
     std::vector<std::vector<double>> all_ratios(later);
     // Per later run: the base's and its pass means of each mode compared, for the summary's interval.
@@ -314,8 +311,7 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                     if (!mark.empty()) cell.notes.push_back(mark);
                 }
                 cell.proof = combined(cell_mark(base.run(), mode, test), cell_mark(runs[r].run(), mode, test));
-                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
-                    cell.judgement.verdict = Verdict::cannot_judge;
+                distrust_unverified(cell.proof, cell.judgement);
                 if (cell.judgement.has_ratio && cell.proof != ProofMark::unverified) {
                     ratios[r - 1].push_back(cell.judgement.ratio);
                     judged_tests[r - 1].push_back(test);
