@@ -24,16 +24,6 @@ bool same(const std::optional<T>& a, const std::optional<T>& b) {
     return a.has_value() == b.has_value() && (!a || *a == *b);
 }
 
-const char* verdict_text(const Judgement& j) {
-    switch (j.verdict) {
-        case Verdict::faster: return "faster";
-        case Verdict::slower: return "slower";
-        case Verdict::within_noise: return "within noise";
-        case Verdict::cannot_judge: return j.has_ratio ? "cannot judge" : "absent";
-    }
-    return "";
-}
-
 // The verdict's colour on a terminal: faster green, slower red, what cannot be judged yellow.
 const char* verdict_colour(const Judgement& j) {
     switch (j.verdict) {
@@ -135,7 +125,7 @@ std::vector<double> across_modes(const std::vector<std::vector<double>>& modes) 
 std::string format_cell(const Cell& cell, bool colour) {
     const Judgement& j = cell.judgement;
     std::string text = align_right(j.has_ratio ? fixed(j.ratio, 3) : std::string("-"), 7) + "  ";
-    const std::string verdict = verdict_text(j);
+    const std::string verdict = verdict_name(j);
     std::string marks = method_mark(j);
     for (const std::string& mark : cell.marks) marks += (marks.empty() ? "" : " ") + mark;
     marks += (marks.empty() ? "" : " ") + std::string(proof_mark_symbol(cell.proof));
@@ -281,10 +271,7 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                                   const std::vector<double>& other_means) {
         if (summary.ratios == 0) return;
         summary.interval = ratio_interval(base_means, other_means);
-        if (!summary.interval) return;
-        summary.verdict = summary.interval->low > 1    ? Verdict::faster
-                          : summary.interval->high < 1 ? Verdict::slower
-                                                       : Verdict::within_noise;
+        if (summary.interval) summary.verdict = verdict_of(*summary.interval);
     };
     std::vector<std::vector<double>> all_ratios(later);
     // Per later run: the base's and its pass means of each mode compared, for the summary's interval.
@@ -324,8 +311,7 @@ Comparison compare_runs(const std::vector<RunRef>& runs, const std::vector<const
                     if (!mark.empty()) cell.notes.push_back(mark);
                 }
                 cell.proof = combined(cell_mark(base.run(), mode, test), cell_mark(runs[r].run(), mode, test));
-                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
-                    cell.judgement.verdict = Verdict::cannot_judge;
+                distrust_unverified(cell.proof, cell.judgement);
                 if (cell.judgement.has_ratio && cell.proof != ProofMark::unverified) {
                     ratios[r - 1].push_back(cell.judgement.ratio);
                     judged_tests[r - 1].push_back(test);
@@ -370,7 +356,7 @@ std::string summary_line(const Summary& summary, std::size_t run, const std::str
     shown.verdict = summary.verdict;
     if (summary.interval) {
         line += " [" + fixed(summary.interval->low, 2) + "-" + fixed(summary.interval->high, 2) + "], ";
-        return line + coloured(verdict_text(shown), verdict_colour(shown), colour);
+        return line + coloured(verdict_name(shown), verdict_colour(shown), colour);
     }
     return line + ", " + coloured("cannot judge", verdict_colour(shown), colour) + " (too few passes; " +
            std::to_string(min_passes) + " a side reach it)";

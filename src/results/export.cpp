@@ -105,11 +105,11 @@ void for_each_row(const std::vector<RunRef>& runs, const ExportOptions& options,
             for (std::size_t test = 0; test < run.tests.size(); ++test) {
                 if (wanted_test(run.tests[test])) emit(line, test, std::nullopt);
             }
-            // After a mode's last pass, its medians.
-            const bool last_of_mode =
-                std::none_of(run.lines.begin() + static_cast<std::ptrdiff_t>(l) + 1, run.lines.end(),
-                             [&](const ModeLine& later) { return later.mode == line.mode; });
-            if (options.summary && last_of_mode) {
+            // After a mode's last pass, its medians; the lines after are looked at only for them.
+            const bool medians_here =
+                options.summary && std::none_of(run.lines.begin() + static_cast<std::ptrdiff_t>(l) + 1, run.lines.end(),
+                                                [&](const ModeLine& later) { return later.mode == line.mode; });
+            if (medians_here) {
                 for (std::size_t test = 0; test < run.tests.size(); ++test) {
                     if (wanted_test(run.tests[test]))
                         emit(line, test, median(pass_rates(run, line.mode, run.tests[test])));

@@ -13,6 +13,7 @@
 #include "labels.h"
 #include "pass_evidence.h"
 #include "timed/timing_names.h"
+#include "verdict_text.h"
 
 namespace results {
 
@@ -410,8 +411,7 @@ std::optional<Fleet> build_fleet(Gathered gathered, const FleetChoice& choice, s
                 cell.own_proof = own;
                 cell.proof = m == fleet.reference ? own : combined(base_proof, own);
                 if (m != fleet.reference && !base.empty()) cell.judgement = judge(base, cell.passes, {});
-                if (cell.proof == ProofMark::unverified && cell.judgement.verdict == Verdict::faster)
-                    cell.judgement.verdict = Verdict::cannot_judge;
+                distrust_unverified(cell.proof, cell.judgement);
             }
         }
     }
@@ -501,17 +501,6 @@ std::string printable_name(std::string_view name) {
         }
     }
     return valid_utf8(out);
-}
-
-std::string verdict_name(const Judgement& judgement) {
-    if (!judgement.has_ratio) return "absent";
-    switch (judgement.verdict) {
-        case Verdict::faster: return "faster";
-        case Verdict::slower: return "slower";
-        case Verdict::within_noise: return "within noise";
-        case Verdict::cannot_judge: break;
-    }
-    return "cannot judge";
 }
 
 std::string describe_fleet_machine(const FleetMachine& machine) {

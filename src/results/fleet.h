@@ -100,9 +100,6 @@ void print_fleet(const Fleet& fleet, std::ostream& out);
 // A name fit for a terminal or a page: control bytes as \xHH, bytes that are not UTF-8 as U+FFFD.
 std::string printable_name(std::string_view name);
 
-// "faster", "slower", "within noise", "cannot judge"; "absent" without a ratio.
-std::string verdict_name(const Judgement& judgement);
-
 // The machine's description from its record and its facts: CPU, cores, memory, kernel, virtualisation.
 std::string describe_fleet_machine(const FleetMachine& machine);
 

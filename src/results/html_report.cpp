@@ -9,6 +9,7 @@
 
 #include "chart.h"
 #include "labels.h"
+#include "verdict_text.h"
 
 #ifndef PIXTIMER_VERSION
 #define PIXTIMER_VERSION "unknown"
@@ -68,17 +69,13 @@ std::string inline_svg(std::string svg, const std::string& prefix) {
 
 std::string cell_html(const Fleet& fleet, std::size_t column, const FleetCell& cell) {
     if (cell.passes.empty()) return "<td class=\"absent\">absent</td>";
-    std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + std::to_string(cell.passes.size()) +
-                       (cell.passes.size() == 1 ? " pass" : " passes");
-    if (cell.interfered > 0) rate += ", " + std::to_string(cell.interfered) + " interfered";
-    rate += std::string(", ") + proof_mark_text(cell.proof) + "</small>";
+    std::string passes = std::to_string(cell.passes.size()) + (cell.passes.size() == 1 ? " pass" : " passes");
+    if (cell.interfered > 0) passes += ", " + std::to_string(cell.interfered) + " interfered";
+    passes += std::string(", ") + proof_mark_text(cell.proof);
     if (fleet.columns[column] == fleet.reference) {
-        std::string passes =
-            "<small>" + std::to_string(cell.passes.size()) + (cell.passes.size() == 1 ? " pass" : " passes");
-        if (cell.interfered > 0) passes += ", " + std::to_string(cell.interfered) + " interfered";
-        passes += std::string(", ") + proof_mark_text(cell.proof);
-        return "<td class=\"reference\">" + escaped_rate(cell.median) + passes + "</small></td>";
+        return "<td class=\"reference\">" + escaped_rate(cell.median) + "<small>" + passes + "</small></td>";
     }
+    const std::string rate = "<small>" + escaped_rate(cell.median) + " Mpx/s, " + passes + "</small>";
     const Judgement& j = cell.judgement;
     if (!j.has_ratio) return "<td class=\"absent\">cannot judge" + rate + "</td>";
     const std::string verdict = verdict_name(j);

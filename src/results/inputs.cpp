@@ -179,18 +179,12 @@ void sort_notes(std::vector<Note>& notes) {
 // The first piece of a file, for the checks on what it holds.
 std::optional<std::string> read_start(int fd, std::string& problem) {
     std::string bytes(binary_sample, '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            problem = std::string("cannot read: ") + std::strerror(errno);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    int error = 0;
+    bytes.resize(read_at(fd, 0, bytes.data(), bytes.size(), error));
+    if (error != 0) {
+        problem = std::string("cannot read: ") + std::strerror(error);
+        return std::nullopt;
     }
-    bytes.resize(got);
     return bytes;
 }
 
@@ -574,19 +568,11 @@ void ResultsFile::read_group(std::size_t index) const {
 
     // The runs' lines again, kept this time; what the scan said of them is said already.
     std::string& bytes = stream.bytes.emplace_back(static_cast<std::size_t>(end - begin), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n =
-            ::pread(stream.log.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(begin + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (err_ != nullptr) {
-                *err_ << one_line(path) << ": cannot read again: " << (n < 0 ? std::strerror(errno) : "it shrank")
-                      << "; its runs from line " << runs_[first].line << " are short of lines\n";
-            }
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+    int error = 0;
+    const std::size_t got = read_at(stream.log.get(), begin, bytes.data(), bytes.size(), error);
+    if (got < bytes.size() && err_ != nullptr) {
+        *err_ << one_line(path) << ": cannot read again: " << (error != 0 ? std::strerror(error) : "it shrank")
+              << "; its runs from line " << runs_[first].line << " are short of lines\n";
     }
     bytes.resize(got);
     LogScanner scanner(true);
@@ -619,15 +605,7 @@ void ResultsFile::read_group(std::size_t index) const {
                 }
                 piece.assign(static_cast<std::size_t>(span_end - mode.offset), '\0');
                 piece_at = mode.offset;
-                std::size_t have = 0;
-                while (have < piece.size()) {
-                    const ssize_t n = ::pread(stream.record.get(), piece.data() + have, piece.size() - have,
-                                              static_cast<off_t>(piece_at + have));
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) break;
-                    have += static_cast<std::size_t>(n);
-                }
-                piece.resize(have);
+                piece.resize(read_at(stream.record.get(), piece_at, piece.data(), piece.size(), error));
             }
             const std::string_view text =
                 mode.offset + mode.size <= piece_at + piece.size()

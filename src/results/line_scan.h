@@ -32,6 +32,24 @@ inline std::uint64_t text_hash(std::string_view text) {
 #endif
 }
 
+// Reads size bytes at offset of fd into data, again after an interruption: the bytes read, fewer when the file ends
+// first or a read fails (error then holds errno; else 0).
+inline std::size_t read_at(int fd, std::uint64_t offset, char* data, std::size_t size, int& error) {
+    error = 0;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0) break;  // the file shrank: what is there is all there is
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
 // Calls each(text, offset, torn) for every line of the bytes [begin, end) of fd, in order: text without its '\n',
 // followed in memory by at least padding readable bytes; torn for a last line without a line end. A line longer than
 // a piece grows the buffer. False with the system's error text in problem when a read fails.
@@ -44,16 +62,11 @@ bool for_each_line(int fd, std::uint64_t begin, std::uint64_t end, std::size_t p
     while (position < end || filled > 0) {
         const std::size_t room = buffer.size() - padding - filled;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, end - position));
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(fd, buffer.data() + filled + got, want - got, static_cast<off_t>(position + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                problem = std::string("cannot read: ") + std::strerror(errno);
-                return false;
-            }
-            if (n == 0) break;  // the file shrank: what is there is all there is
-            got += static_cast<std::size_t>(n);
+        int error = 0;
+        const std::size_t got = read_at(fd, position, buffer.data() + filled, want, error);
+        if (error != 0) {
+            problem = std::string("cannot read: ") + std::strerror(error);
+            return false;
         }
         const bool at_end = got < want || position + got == end;
         const std::uint64_t base = position - filled;  // the file offset of buffer[0]

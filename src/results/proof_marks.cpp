@@ -3,6 +3,7 @@
 
 #include "labels.h"
 #include "results.h"
+#include "statistics.h"
 
 namespace results {
 
@@ -25,6 +26,11 @@ const char* proof_mark_symbol(ProofMark mark) {
         case ProofMark::unverified: return "!";
         default: return "?";
     }
+}
+
+void distrust_unverified(ProofMark proof, Judgement& judgement) {
+    if (proof == ProofMark::unverified && judgement.verdict == Verdict::faster)
+        judgement.verdict = Verdict::cannot_judge;
 }
 
 ProofMark combined(ProofMark base, ProofMark later) {

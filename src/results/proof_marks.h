@@ -35,6 +35,10 @@ std::string run_proof_text(std::optional<std::int64_t> checked, std::optional<st
 
 struct Run;
 struct ModeKey;
+struct Judgement;
+
+// The rule: a cell the proof marks unverified is never called faster; it cannot be judged.
+void distrust_unverified(ProofMark proof, Judgement& judgement);
 
 // A run's cell: verified when every pass of the mode verified the test,
 // unverified when any did not, else not checked.

@@ -140,6 +140,10 @@ std::optional<double> log_spread(const std::vector<double>& values) {
     return std::sqrt(squares / (n - 1));
 }
 
+Verdict verdict_of(const Interval& interval) {
+    return interval.low > 1 ? Verdict::faster : interval.high < 1 ? Verdict::slower : Verdict::within_noise;
+}
+
 Judgement judge(const std::vector<double>& base, const std::vector<double>& other, const std::vector<double>& history) {
     Judgement j;
     if (base.empty() || other.empty()) return j;
@@ -149,7 +153,7 @@ Judgement judge(const std::vector<double>& base, const std::vector<double>& othe
     if (const std::optional<Interval> interval = ratio_interval(base, other)) {
         j.method = Method::passes;
         j.interval = interval;
-        j.verdict = interval->low > 1 ? Verdict::faster : interval->high < 1 ? Verdict::slower : Verdict::within_noise;
+        j.verdict = verdict_of(*interval);
         if (interval->low > 0 && std::isfinite(interval->high)) {
             j.detectable = std::exp((std::log(interval->high) - std::log(interval->low)) / 2) - 1;
         }

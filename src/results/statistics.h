@@ -52,6 +52,9 @@ double t_quantile(std::size_t df);
 double history_band(double spread, std::size_t runs);
 
 enum class Verdict { faster, slower, within_noise, cannot_judge };
+
+// Faster when the interval of a ratio lies above 1, slower when below, within noise when it holds 1.
+Verdict verdict_of(const Interval& interval);
 enum class Method { passes, history, none };
 
 struct Judgement {

@@ -19,47 +19,54 @@ double rate(const Noise& noise, std::mt19937_64& random) {
     return std::max(v, 1e-6);
 }
 
+// The counts over the trials: false verdicts on equal runs, the changes found, what each could have seen.
+struct Tally {
+    int wrong = 0;
+    int found = 0;
+    std::vector<double> detectable;
+
+    void add(const Judgement& same, const Judgement& changed) {
+        if (same.verdict == Verdict::faster || same.verdict == Verdict::slower) ++wrong;
+        if (same.detectable) detectable.push_back(*same.detectable);
+        if (changed.verdict == Verdict::slower) ++found;
+    }
+
+    Quality quality(int trials) const {
+        Quality q;
+        q.false_verdicts = static_cast<double>(wrong) / trials;
+        q.found = static_cast<double>(found) / trials;
+        q.detectable = median(detectable);
+        return q;
+    }
+};
+
 }  // namespace
 
 Quality measure_verdicts(const Noise& noise, std::size_t passes, double change, int trials, std::uint64_t seed) {
     std::mt19937_64 random(seed);
-    std::vector<double> base(passes), equal(passes), changed(passes), detectable;
-    int wrong = 0, found = 0;
+    std::vector<double> base(passes), equal(passes), changed(passes);
+    Tally tally;
     for (int t = 0; t < trials; ++t) {
         for (double& v : base) v = rate(noise, random);
         for (double& v : equal) v = rate(noise, random);
         for (double& v : changed) v = rate(noise, random) * (1 - change);
-        const Judgement same = judge(base, equal, {});
-        if (same.verdict == Verdict::faster || same.verdict == Verdict::slower) ++wrong;
-        if (same.detectable) detectable.push_back(*same.detectable);
-        if (judge(base, changed, {}).verdict == Verdict::slower) ++found;
+        tally.add(judge(base, equal, {}), judge(base, changed, {}));
     }
-    Quality q;
-    q.false_verdicts = static_cast<double>(wrong) / trials;
-    q.found = static_cast<double>(found) / trials;
-    q.detectable = median(detectable);
-    return q;
+    return tally.quality(trials);
 }
 
 Quality measure_history_verdicts(const Noise& noise, std::size_t runs, double change, int trials, std::uint64_t seed) {
     std::mt19937_64 random(seed);
-    std::vector<double> history(runs), detectable;
-    int wrong = 0, found = 0;
+    std::vector<double> history(runs);
+    Tally tally;
     for (int t = 0; t < trials; ++t) {
         for (double& v : history) v = rate(noise, random);
         const std::vector<double> base = {rate(noise, random)};
         const std::vector<double> equal = {rate(noise, random)};
         const std::vector<double> changed = {rate(noise, random) * (1 - change)};
-        const Judgement same = judge(base, equal, history);
-        if (same.verdict == Verdict::faster || same.verdict == Verdict::slower) ++wrong;
-        if (same.detectable) detectable.push_back(*same.detectable);
-        if (judge(base, changed, history).verdict == Verdict::slower) ++found;
+        tally.add(judge(base, equal, history), judge(base, changed, history));
     }
-    Quality q;
-    q.false_verdicts = static_cast<double>(wrong) / trials;
-    q.found = static_cast<double>(found) / trials;
-    q.detectable = median(detectable);
-    return q;
+    return tally.quality(trials);
 }
 
 double change_found(const Noise& noise, std::size_t passes, double share, int trials, std::uint64_t seed) {

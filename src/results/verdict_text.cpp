@@ -17,6 +17,17 @@ std::string bound_text(double v) {
 
 }  // namespace
 
+std::string verdict_name(const Judgement& judgement) {
+    if (!judgement.has_ratio) return "absent";
+    switch (judgement.verdict) {
+        case Verdict::faster: return "faster";
+        case Verdict::slower: return "slower";
+        case Verdict::within_noise: return "within noise";
+        case Verdict::cannot_judge: break;
+    }
+    return "cannot judge";
+}
+
 std::string percent_text(double share) {
     char text[32];
     std::snprintf(text, sizeof text, share < 0.1 ? "%.1f%%" : "%.0f%%", share * 100);

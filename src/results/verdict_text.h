@@ -1,5 +1,5 @@
-// The words a verdict adds beside its ratio: its interval, the smallest change it could see, what a cell that
-// cannot be judged needs, and the passes interference left out.
+// The words of a verdict: its name, and beside its ratio its interval, the smallest change it could see, what a
+// cell that cannot be judged needs, and the passes interference left out.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,9 @@
 #include "statistics.h"
 
 namespace results {
+
+// "faster", "slower", "within noise", "cannot judge"; "absent" without a ratio.
+std::string verdict_name(const Judgement& judgement);
 
 // "[0.42-0.95]" (three decimals below 0.1, "inf" for a ratio to nothing); empty without an interval.
 std::string interval_text(const Judgement& j);
