@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/display/memory_limits.h"
+#include "platform/host/pseudo_terminal.h"
 #include "report_format.h"
 
 namespace {
@@ -358,17 +359,12 @@ namespace {
 // A headless run with standard error on a pseudo-terminal of 100 columns
 // (standard output a file, no input): its exit code and all it wrote there.
 int run_with_stderr_on_a_terminal(const fs::path& dir, std::string* err) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
-    const std::string slave_name = ptsname(master);
+    const pseudo_terminal::Master terminal = pseudo_terminal::open_master();
+    const int master = terminal.fd;
+    if (master < 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        const int slave = ::open(slave_name.c_str(), O_RDWR);
-        winsize ws{};
-        ws.ws_col = 100;
-        ws.ws_row = 30;
-        ioctl(slave, TIOCSWINSZ, &ws);
+        const int slave = pseudo_terminal::take_as_controlling_terminal(terminal, 100, 30);
         const int in = ::open("/dev/null", O_RDONLY);
         if (chdir(dir.c_str()) != 0) _exit(127);
         const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);

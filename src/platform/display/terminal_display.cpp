@@ -540,6 +540,7 @@ private:
         if (!new_frame && !full && line == line_) return;
 
         std::string out = "\x1b[H";
+        const size_t home = out.size();
         if (full) {
             out += "\x1b[0m\x1b[2J";
             if (caps_.graphics == Graphics::kitty) out += kitty_delete;
@@ -557,7 +558,8 @@ private:
             out += cursor_to(layout.status_row, 0) + "\x1b[0m" + line + "\x1b[K";
             line_ = line;
         }
-        put(out);
+        // A frame whose cells are all as drawn writes nothing.
+        if (out.size() > home) put(out);
         full_ = false;
         layout_ = layout;
         columns_ = columns;

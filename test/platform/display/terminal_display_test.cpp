@@ -19,6 +19,7 @@
 #include "platform/display/display.h"
 #include "platform/display/status.h"
 #include "platform/display/terminal_display.h"
+#include "platform/host/pseudo_terminal.h"
 #include "platform/host/terminal.h"
 #include "seams.h"
 
@@ -149,9 +150,10 @@ TEST(TerminalLayout, PictureKeepsTheAspectAboveItsStatusLine) {
 class Pty {
 public:
     Pty(int columns, int rows) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+        const pseudo_terminal::Master terminal = pseudo_terminal::open_master();
+        master_ = terminal.fd;
+        if (master_ < 0) return;
+        slave_ = pseudo_terminal::open_slave(terminal);
         resize(columns, rows);
         // The slave as a terminal passes bytes through unchanged.
         termios t{};

@@ -30,6 +30,7 @@
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
 #include "platform/host/on_terminal.h"
+#include "platform/host/pseudo_terminal.h"
 #include "report_format.h"
 #include "screens/panels.h"
 #include "screens/timing_screen.h"
@@ -590,15 +591,9 @@ TEST_F(TerminalProgram, PipedOutputIsTheHeadlessConsole) {
 // In a child just forked: the program as the session on the pseudo-terminal
 // slave_name (120 x 40), in dir, with the terminal display on TERM term and
 // none of the variables that choose for it, one pass with E end.
-[[noreturn]] void exec_on_terminal(const std::string& slave_name, const fs::path& dir, const char* term,
+[[noreturn]] void exec_on_terminal(const pseudo_terminal::Master& terminal, const fs::path& dir, const char* term,
                                    const char* end) {
-    setsid();
-    const int slave = ::open(slave_name.c_str(), O_RDWR);
-    ioctl(slave, TIOCSCTTY, 0);
-    winsize ws{};
-    ws.ws_col = 120;
-    ws.ws_row = 40;
-    ioctl(slave, TIOCSWINSZ, &ws);
+    const int slave = pseudo_terminal::take_as_controlling_terminal(terminal, 120, 40);
     dup2(slave, 0);
     dup2(slave, 1);
     dup2(slave, 2);
@@ -625,13 +620,11 @@ TEST(SilentTerminal, GetsSymbolsAndNeverHangs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
         Scratch scratch;
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        const pseudo_terminal::Master terminal = pseudo_terminal::open_master();
+        const int master = terminal.fd;
         ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        const std::string slave_name = ptsname(master);
         const pid_t pid = fork();
-        if (pid == 0) exec_on_terminal(slave_name, scratch.dir(), c.term, "0");
+        if (pid == 0) exec_on_terminal(terminal, scratch.dir(), c.term, "0");
         ASSERT_GT(pid, 0);
         std::string out;
         int status = 0;
@@ -683,11 +676,11 @@ struct AnsweredRun {
 
 void run_answering_late(AnsweredRun& run) {
     Scratch scratch;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    const std::string slave_name = ptsname(master);
+    const pseudo_terminal::Master terminal = pseudo_terminal::open_master();
+    const int master = terminal.fd;
+    if (master < 0) return;
     const pid_t pid = fork();
-    if (pid == 0) exec_on_terminal(slave_name, scratch.dir(), "xterm-256color", "-1");
+    if (pid == 0) exec_on_terminal(terminal, scratch.dir(), "xterm-256color", "-1");
     if (pid < 0) return;
     const std::string answer = "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?2;0;1000;1000S\x1b[?62;4c";
     steady::time_point asked{}, waiting{};  // the epoch: not yet

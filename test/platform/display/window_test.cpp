@@ -26,6 +26,7 @@
 #include "platform/display/status.h"
 #include "platform/draw/adapter.h"
 #include "platform/draw/graphics.h"
+#include "platform/host/pseudo_terminal.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/exit.h"
 #include "platform/runtime/keyboard.h"
@@ -301,11 +302,10 @@ TEST_F(WindowDisplay, TitleCarriesTheRunStatus) {
 // text mode back, one line on the console, exit code 130, and the terminal
 // as it was (here a pseudo-terminal on standard input).
 TEST_F(WindowDisplay, CloseButtonEndsTheRunFromEveryKindOfWait) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const pseudo_terminal::Master pty = pseudo_terminal::open_master();
+    const int master = pty.fd;
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    const int slave = pseudo_terminal::open_slave(pty);
     ASSERT_GE(slave, 0);
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);

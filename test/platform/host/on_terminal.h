@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/pseudo_terminal.h"
+
 namespace on_terminal {
 
 using namespace std::chrono_literals;
@@ -34,17 +36,15 @@ class OnTerminal {
 public:
     // The program with these arguments, and these variables ("NAME=value ...") in its environment.
     explicit OnTerminal(const char* args, const std::string& variables = "") {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        const std::string slave_name = ptsname(master_);
+        const pseudo_terminal::Master terminal = pseudo_terminal::open_master();
+        master_ = terminal.fd;
+        if (master_ < 0) return;
         int fds[2];
         if (pipe(fds) != 0) return;
         tcgetattr(master_, &initial_);
         leader_ = fork();
         if (leader_ == 0) {
-            setsid();
-            const int slave = ::open(slave_name.c_str(), O_RDWR);
-            ioctl(slave, TIOCSCTTY, 0);
+            const int slave = pseudo_terminal::take_as_controlling_terminal(terminal);
             dup2(slave, STDIN_FILENO);
             dup2(slave, STDOUT_FILENO);
             dup2(slave, STDERR_FILENO);
