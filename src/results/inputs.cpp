@@ -61,6 +61,12 @@ struct FreeModes {
         --left;
         return found->second[next++];
     }
+    bool has(std::string_view text) const {
+        const auto found = by_line.find(text);
+        if (found == by_line.end()) return false;
+        const auto done = taken.find(text);
+        return done == taken.end() || done->second < found->second.size();
+    }
 };
 
 // Passes counted again after lines moved: by repetition of the mode, or as the record says.
@@ -128,24 +134,35 @@ void match_lines(std::vector<Run>& runs, std::size_t first, std::size_t last, st
     const std::size_t count = last - first;
     std::vector<std::unique_ptr<FreeModes>> free(count);
     std::vector<std::vector<ModeLine>> owned(count);
-    std::vector<std::size_t> open;  // runs whose record still has free mode objects
+    // By text, the earlier runs whose record still has a free mode object of it, in file order: a line looks only
+    // at those of its own text, however many runs are open (a log appended to itself leaves every run open).
+    std::unordered_map<std::string_view, std::vector<std::size_t>> open_with;
     for (std::size_t r = 0; r < count; ++r) {
         Run& run = runs[first + r];
         if (run.record != nullptr) free[r] = std::make_unique<FreeModes>(*run.record);
         for (ModeLine& line : run.lines) {
             std::size_t owner = r;
             const RecordMode* mode = free[r] ? free[r]->take(line.text) : nullptr;
-            for (auto other = open.rbegin(); mode == nullptr && other != open.rend(); ++other) {
-                // A line's rates are in its run's columns: it moves only to a run of the same tests.
-                if (runs[first + *other].tests != run.tests) continue;
-                mode = free[*other]->take(line.text);
-                if (mode != nullptr) owner = *other;
+            const auto open = mode == nullptr ? open_with.find(line.text) : open_with.end();
+            if (open != open_with.end()) {
+                std::vector<std::size_t>& others = open->second;
+                for (std::size_t o = others.size(); mode == nullptr && o-- > 0;) {
+                    const std::size_t other = others[o];
+                    // A line's rates are in its run's columns: it moves only to a run of the same tests.
+                    if (runs[first + other].tests != run.tests) continue;
+                    mode = free[other]->take(line.text);
+                    if (mode != nullptr) owner = other;
+                    if (!free[other]->has(line.text)) others.erase(others.begin() + static_cast<std::ptrdiff_t>(o));
+                }
             }
             line.record_mode = mode;
             owned[owner].push_back(std::move(line));
         }
-        if (free[r] && free[r]->left > 0) open.push_back(r);
-        std::erase_if(open, [&](std::size_t o) { return free[o]->left == 0; });
+        if (free[r] && free[r]->left > 0) {
+            for (const auto& [text, modes] : free[r]->by_line) {
+                if (free[r]->has(text)) open_with[text].push_back(r);
+            }
+        }
     }
     for (std::size_t r = 0; r < count; ++r) {
         Run& run = runs[first + r];

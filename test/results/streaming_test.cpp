@@ -57,6 +57,12 @@ std::vector<Case> cases() {
         // yet the second object is free for the line in B's.
         {"ARepeatedLineInTheNextBlock", crlf(header(date_1) + a1.line + header(date_2) + a1.line + b1.line),
          both + a1.object + pass_of(id_1, 16, 2, 1).object + b1.object},
+        // The log and its record appended to themselves: the second run objects are dropped, and every run of
+        // the first half keeps free objects for the lines of the second.
+        {"ALogAppendedToItself",
+         crlf(header(date_1) + a1.line + a2.line + header(date_2) + b1.line + b2.line + header(date_1) + a1.line +
+              a2.line + header(date_2) + b1.line + b2.line),
+         both + a1.object + a2.object + b1.object + b2.object + both + a1.object + a2.object + b1.object + b2.object},
         {"LinesBeforeAnyHeaderAndATornEnd", crlf(a1.line + header(date_1) + a1.line) + a2.line.substr(0, 30),
          run_object(id_1, date_1) + a1.object},
     };
