@@ -228,6 +228,15 @@ void RecordBuilder::mode_line(RecordRun& run, std::string_view text, std::size_t
         record_.notes.push_back({number, std::string("skipped: mode object with no usable ") + missing});
         return;
     }
+    // A run writes each pass of a mode once: another is a copy (a record appended to itself), whose passes would
+    // count twice and narrow the spread.
+    for (const RecordMode& seen : run.modes) {
+        if (seen.mode == mode.mode && seen.pass == mode.pass) {
+            record_.notes.push_back({number, "skipped: a second mode object of run " + run.id + " for pass " +
+                                                 std::to_string(mode.pass) + " of " + mode_name(mode.mode)});
+            return;
+        }
+    }
     run.modes.push_back(std::move(mode));
 }
 

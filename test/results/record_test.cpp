@@ -74,7 +74,8 @@ TEST(Record, DamagedRecordLinesAreReportedAndTheRestStillMatches) {
                                lost.object +                                                          // 8
                                run_object(id_2, date_2) +                                             // 9
                                run_object(id_1, date_1) +                                             // 10
-                               a.object.substr(0, 40);                                                // 11, torn
+                               a.object +                                                             // 11
+                               a.object.substr(0, 40);                                                // 12, torn
     const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", crlf(header(date_1) + a.line), record);
     std::vector<std::pair<std::size_t, std::string>> notes;
     for (const results::Note& note : file->record_notes()) notes.emplace_back(note.line, note.message);
@@ -87,12 +88,36 @@ TEST(Record, DamagedRecordLinesAreReportedAndTheRestStillMatches) {
         {8, "not matched: mode object with no line in the log"},
         {9, "not matched: run 2026-12-21T02:13:40+00:00/4343 (Mon Dec 21 02:13:40 2026) has no header in the log"},
         {10, "skipped: a second run object for run 2026-12-21T02:12:16+00:00/4242"},
-        {11, "skipped: torn last line (no line end)"},
+        {11, "skipped: a second mode object of run 2026-12-21T02:12:16+00:00/4242 for pass 1 of 640x480x16"},
+        {12, "skipped: torn last line (no line end)"},
     };
     EXPECT_EQ(notes, expected);
     ASSERT_EQ(file->run_count(), 1u);
     ASSERT_EQ(file->run(0).lines.size(), 1u);
     EXPECT_NE(file->run(0).lines[0].record_mode, nullptr);
+}
+
+// A log and its record each appended to itself read as the runs and then their copies: each run keeps its own
+// passes once, and a copy, whose header finds its run object taken, is the log's alone.
+TEST(Record, ALogAppendedToItselfReadsAsTheRunsAndTheirCopies) {
+    const Pass a1 = pass_of(id_1, 16, 1, 1);
+    const Pass a2 = pass_of(id_1, 16, 2, 1.02);
+    const Pass b1 = pass_of(id_2, 16, 1, 2);
+    const std::string log = crlf(header(date_1) + a1.line + a2.line + header(date_2) + b1.line);
+    const std::string record = run_object(id_1, date_1) + run_object(id_2, date_2) + a1.object + a2.object + b1.object;
+    const auto file = results::ResultsFile::from_bytes("VideoLOG.txt", log + log, record + record);
+    ASSERT_EQ(file->run_count(), 4u);
+    const std::size_t passes[] = {2, 1, 2, 1};
+    for (std::size_t r = 0; r < 4; ++r) {
+        SCOPED_TRACE("run " + std::to_string(r + 1));
+        const results::Run& run = file->run(r);
+        EXPECT_EQ(run.record != nullptr, r < 2);
+        ASSERT_EQ(run.lines.size(), passes[r]);
+        for (std::size_t p = 0; p < passes[r]; ++p) {
+            EXPECT_EQ(run.lines[p].pass, static_cast<int>(p + 1));
+            EXPECT_EQ(run.lines[p].record_mode != nullptr, r < 2);
+        }
+    }
 }
 
 TEST(Record, ALineTheRecordDoesNotHoldKeepsTheLogsRates) {
