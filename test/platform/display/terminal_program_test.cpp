@@ -797,11 +797,17 @@ TEST(TerminalModes, EveryWayOutOfThePicturePutsTheModesBack) {
             ASSERT_TRUE(program.started());
             ASSERT_TRUE(program.eventually([&] { return program.printed("\x1b[?1049h"); }, 60s)) << "no picture";
             EXPECT_TRUE(program.quiet()) << "the picture shows with the terminal echoing";
-            ASSERT_TRUE(program.eventually([&] { return program.printed("test 2/6"); }, 60s)) << "no test ran";
+            // Past the first test. On a loaded machine the display's thread, last to run, may draw a frame in
+            // more than a test's second, and so never show a given test's status line.
+            const auto past_the_first_test = [&] {
+                for (const char* test : {"test 2/6", "test 3/6", "test 4/6", "test 5/6", "test 6/6"})
+                    if (program.printed(test)) return true;
+                return false;
+            };
+            ASSERT_TRUE(program.eventually(past_the_first_test, 60s)) << "no test ran: " << program.tail();
             EXPECT_TRUE(program.quiet());
             c.act(program);
-            EXPECT_EQ(program.wait(120s), c.code)
-                << program.output().substr(program.output().size() > 2000 ? program.output().size() - 2000 : 0);
+            EXPECT_EQ(program.wait(120s), c.code) << program.tail();
             on_terminal::expect_same_modes(program.initial(), program.modes());
             EXPECT_EQ(program.output().find("QZ"), std::string::npos) << "a typed key echoed";
         });

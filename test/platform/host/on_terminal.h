@@ -122,6 +122,11 @@ public:
         std::lock_guard lock(output_mutex_);
         return output_;
     }
+    // The last of what it printed, for a failure's message.
+    std::string tail(std::size_t bytes = 2000) const {
+        std::lock_guard lock(output_mutex_);
+        return output_.substr(output_.size() > bytes ? output_.size() - bytes : 0);
+    }
 
     // At the help screen's key wait: its last line printed and the terminal
     // raw (a terminal display asks the terminal a question in raw mode at
