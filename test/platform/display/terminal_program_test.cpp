@@ -443,7 +443,13 @@ TEST_F(TerminalProgram, TypedKeysNeverLandOnThePicture) {
     pane.prepare();
     pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
     const std::string testing = "640 x 480 x 16  mode 1/1  pass 1/1  test ";
-    ASSERT_TRUE(eventually([&] { return pane.row_starting(testing + "2/6").has_value(); })) << pane.text();
+    // Test 2, 3 or 4, so that the picture stays for the second and a half below; not one test alone, whose
+    // status line a display thread slowed by a loaded machine may never draw.
+    ASSERT_TRUE(eventually([&] {
+        for (const char* test : {"2/6", "3/6", "4/6"})
+            if (pane.row_starting(testing + test).has_value()) return true;
+        return false;
+    })) << pane.text();
     // Printable keys, an arrow key, the line editor's erase and kill, Enter.
     pane.keys("-l 'QZQZ 1234'");
     pane.keys("Left BSpace C-u C-w Enter");
