@@ -2,8 +2,6 @@
 // renderer and texture, the events); the drawing thread only hands it copies.
 #include <SDL.h>
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #ifdef PIXTIMER_HAVE_X11
 // Xlib's Display would clash with ours, and its Status and Bool macros with
 // any later name.
@@ -37,6 +35,7 @@
 #endif
 
 #include "platform/display/display.h"
+#include "platform/display/display_thread.h"
 #include "platform/display/frame.h"
 #include "platform/display/headroom.h"
 #include "platform/display/key_codes.h"
@@ -381,8 +380,9 @@ private:
     void run() {
         // When the cores are short, the timed loop goes first: a frame that
         // comes while it runs waits for the end of its time slice instead of
-        // taking the core at once.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+        // taking the core at once. SDL's own threads start from here, and
+        // take on its signal mask.
+        begin_display_thread();
 #ifdef __SANITIZE_ADDRESS__
         // What SDL and the libraries it loads keep until the end is theirs:
         // the leak checker ignores what this thread allocates.
