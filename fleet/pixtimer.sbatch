@@ -97,10 +97,17 @@ failed() {
 }
 
 # The benchmark's own reading: keywords at every other place of the first fourteen, known by their first letter;
-# the last L wins.
+# the last L wins, and its name is its value's first word.
+blanks=$' \t\n\v\f\r'
 log=VideoLOG.txt
 for ((i = 0; i + 1 < ${#args[@]} && i < 13; i += 2)); do
-    case ${args[i]} in [Ll]*) log=${args[i + 1]} ;; esac
+    case ${args[i]} in
+        [Ll]*)
+            log=${args[i + 1]}
+            log=${log#"${log%%[!$blanks]*}"}
+            log=${log%%[$blanks]*}
+            ;;
+    esac
 done
 if [[ -z $log || $log == . || $log == .. || $log == */* ]]; then
     failed "the benchmark's command line names the log '$log', but the log is gathered from the run's own folder:" \

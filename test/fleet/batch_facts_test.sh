@@ -22,7 +22,7 @@ node=$'node-\xff'
 label=$'Desk \xe9t\xc3\xa9 \xed\xa0\x80\x01"\\'
 log=$'my\xfelog.txt'
 (cd "$work" && env SLURMD_NODENAME="$node" SLURM_JOB_ID=7 PIXTIMER="$build/pixtimer" PIXTIMER_COLLECT="$work/collected" \
-    PIXTIMER_LABEL="$label" bash "$script" S 1 P 1 C 16 E 0 L "$log" >"$work/task.out" 2>&1) ||
+    PIXTIMER_LABEL="$label" bash "$script" S 1 P 1 C 16 E 0 L " $log and words after it" >"$work/task.out" 2>&1) ||
     problem "the task failed: $(cat "$work/task.out")"
 gathering=("$work/collected/$node"/*)
 python3 - "${gathering[0]}" <<'PY' || fail=1
@@ -37,7 +37,7 @@ except (OSError, ValueError) as e:
 wanted = {
     "inventory_name": "node-\ufffd",
     "label": 'Desk \ufffdt\u00e9 \ufffd\ufffd\ufffd\x01"\\',
-    "args": ["S", "1", "P", "1", "C", "16", "E", "0", "L", "my\ufffdlog.txt"],
+    "args": ["S", "1", "P", "1", "C", "16", "E", "0", "L", " my\ufffdlog.txt and words after it"],
     "exit_code": 0,
 }
 for key, want in wanted.items():

@@ -131,8 +131,7 @@ for host in alpha beta; do
     [ ${#folders[@]} = 1 ] || { problem "$host: ${#folders[@]} gatherings, not 1"; continue; }
     check_gathered "$host" "${folders[0]}"
 done
-ghost=("$collected"/ghost/*/failure.txt)
-grep -q 'unreachable' "${ghost[0]}" 2>/dev/null || problem "no failure.txt naming ghost unreachable"
+failure_notes_say unreachable "is unreachable" ghost
 first_alpha=$(ls "$collected/alpha" 2>/dev/null || true)
 
 # The gathering tabled: alpha and beta side by side, ghost named.

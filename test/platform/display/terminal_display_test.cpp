@@ -380,10 +380,7 @@ TEST(TerminalDisplay, QuietFromShowToHideWithKeyWaitsInside) {
         tcgetattr(fd, &t);
         return t.c_lflag;
     };
-    const auto quiet = [&](int fd) {
-        const tcflag_t l = lflag(fd);
-        return (l & (ICANON | ECHO)) == 0 && (l & ISIG) != 0;
-    };
+    const auto quiet = [&](int fd) { return pseudo_terminal::quiet(lflag(fd)); };
     Capabilities caps;
     caps.symbols = Symbols::half;
     for (const bool by_restore : {false, true}) {
@@ -403,8 +400,6 @@ TEST(TerminalDisplay, QuietFromShowToHideWithKeyWaitsInside) {
         terminal::leave_raw();
         EXPECT_TRUE(quiet(pty.slave())) << "a key wait inside the picture's time ended it";
         ASSERT_EQ(::write(pty.master(), "QZ", 2), 2);
-        std::this_thread::sleep_for(200ms);
-        EXPECT_EQ(pty.out().find("QZ"), std::string::npos) << "echoed";
         char typed[2] = {};
         pollfd ready{pty.slave(), POLLIN, 0};
         EXPECT_EQ(poll(&ready, 1, 1000), 1) << "the typed keys cannot be read one by one";
@@ -412,6 +407,9 @@ TEST(TerminalDisplay, QuietFromShowToHideWithKeyWaitsInside) {
             EXPECT_EQ(::read(pty.slave(), typed, 2), 2);
             EXPECT_EQ(std::string(typed, 2), "QZ");
         }
+        // The keys were taken in, so an echo of them is on its way out.
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(pty.out().find("QZ"), std::string::npos) << "echoed";
         if (by_restore) {
             // Its undo of the screen goes to standard output: the pty's here.
             const int out = dup(STDOUT_FILENO);

@@ -439,12 +439,12 @@ TEST_F(TerminalProgram, CtrlCAtAKeyWaitAfterCtrlZAndFg) {
 // terminal's modes are as before once the run ends.
 TEST_F(TerminalProgram, TypedKeysNeverLandOnThePicture) {
     Pane pane(160, 50);
-    pane.program(half_blocks, "S 1 E 0 C 16 R 640");
+    pane.program(half_blocks, "S 2 E 0 C 16 R 640");
     pane.prepare();
     pane.type("./run.sh; echo $? > code.txt; stty -a > after.txt");
     const std::string testing = "640 x 480 x 16  mode 1/1  pass 1/1  test ";
-    // Test 2, 3 or 4, so that the picture stays for the second and a half below; not one test alone, whose
-    // status line a display thread slowed by a loaded machine may never draw.
+    // Test 2, 3 or 4 of two seconds each, so that the picture stays for the second and a half below; not one
+    // test alone, whose status line a display thread slowed by a loaded machine may never draw.
     ASSERT_TRUE(eventually([&] {
         for (const char* test : {"2/6", "3/6", "4/6"})
             if (pane.row_starting(testing + test).has_value()) return true;
@@ -771,20 +771,20 @@ TEST(TerminalModes, EveryWayOutOfThePicturePutsTheModesBack) {
         void (*act)(OnTerminal&);  // once a test runs
         int code;
     } cases[] = {
-        {"the run's end", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { p.type("QZ"); }, 0},
-        {"keys typed during a test answer the key waits", "S 1 E -1 C 16 R 640", [](OnTerminal& p) { p.type("QZ"); },
+        {"the run's end", "S 2 E 0 C 16 R 640", [](OnTerminal& p) { p.type("QZ"); }, 0},
+        {"keys typed during a test answer the key waits", "S 2 E -1 C 16 R 640", [](OnTerminal& p) { p.type("QZ"); },
          0},
-        {"Ctrl-C", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { p.type("\x03"); }, 128 + SIGINT},
-        {"SIGTERM", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { kill(p.job(), SIGTERM); }, 128 + SIGTERM},
-        {"a second SIGINT at once", "S 1 E 0 C 16 R 640",
+        {"Ctrl-C", "S 2 E 0 C 16 R 640", [](OnTerminal& p) { p.type("\x03"); }, 128 + SIGINT},
+        {"SIGTERM", "S 2 E 0 C 16 R 640", [](OnTerminal& p) { kill(p.job(), SIGTERM); }, 128 + SIGTERM},
+        {"a second SIGINT at once", "S 2 E 0 C 16 R 640",
          [](OnTerminal& p) {
              kill(p.job(), SIGINT);
              kill(p.job(), SIGINT);
          },
          128 + SIGINT},
-        {"a fault", "S 1 E 0 C 16 R 640", [](OnTerminal& p) { kill(p.job(), SIGSEGV); },
+        {"a fault", "S 2 E 0 C 16 R 640", [](OnTerminal& p) { kill(p.job(), SIGSEGV); },
          on_terminal::fault_exit_code != 0 ? on_terminal::fault_exit_code : 128 + SIGSEGV},
-        {"Ctrl-Z, continued, then Ctrl-C", "S 1 E 0 C 16 R 640",
+        {"Ctrl-Z, continued, then Ctrl-C", "S 2 E 0 C 16 R 640",
          [](OnTerminal& p) {
              p.type("\x1a");
              ASSERT_TRUE(p.eventually([&] { return p.state() == 'T'; })) << "not stopped";
@@ -803,10 +803,11 @@ TEST(TerminalModes, EveryWayOutOfThePicturePutsTheModesBack) {
             ASSERT_TRUE(program.started());
             ASSERT_TRUE(program.eventually([&] { return program.printed("\x1b[?1049h"); }, 60s)) << "no picture";
             EXPECT_TRUE(program.quiet()) << "the picture shows with the terminal echoing";
-            // Past the first test. On a loaded machine the display's thread, last to run, may draw a frame in
-            // more than a test's second, and so never show a given test's status line.
+            // Test 2, 3 or 4 of two seconds each, so that the run still has four seconds to go when it is
+            // acted on; not one test alone, whose status line a display thread slowed by a loaded machine may
+            // never draw.
             const auto past_the_first_test = [&] {
-                for (const char* test : {"test 2/6", "test 3/6", "test 4/6", "test 5/6", "test 6/6"})
+                for (const char* test : {"test 2/6", "test 3/6", "test 4/6"})
                     if (program.printed(test)) return true;
                 return false;
             };

@@ -747,6 +747,11 @@ TEST_F(WindowDisplay, FewerFramesOnOneCore) {
             CPU_SET(cpu, &one);
             break;
         }
+    // Every core back however the test ends, or the tests after it run on one.
+    struct AllCoresBack {
+        const cpu_set_t& all;
+        ~AllCoresBack() { sched_setaffinity(0, sizeof all, &all); }
+    } back{all};
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const unsigned long w = open(mode_800x600x256);
     ASSERT_NE(w, 0u);

@@ -108,11 +108,7 @@ public:
         return t;
     }
     bool raw() const { return (modes().c_lflag & ICANON) == 0; }
-    // No echo and no line editing, and Ctrl-C and Ctrl-Z still signals.
-    bool quiet() const {
-        const tcflag_t lflag = modes().c_lflag;
-        return (lflag & (ICANON | ECHO)) == 0 && (lflag & ISIG) != 0;
-    }
+    bool quiet() const { return pseudo_terminal::quiet(modes().c_lflag); }
 
     bool printed(const char* text) const {
         std::lock_guard lock(output_mutex_);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -54,5 +55,9 @@ inline int take_as_controlling_terminal(const Master& master, int columns = 0, i
     }
     return slave;
 }
+
+// Local modes of a terminal display's picture or a key wait: no echo and no
+// line editing, and Ctrl-C and Ctrl-Z still signals.
+inline bool quiet(tcflag_t lflag) { return (lflag & (ICANON | ECHO)) == 0 && (lflag & ISIG) != 0; }
 
 }  // namespace pseudo_terminal
