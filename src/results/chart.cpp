@@ -330,10 +330,12 @@ std::optional<std::string> draw_bar_chart(const BarChart& chart, ImageFormat for
                 }
                 if (bar->proof == ProofMark::unverified) {
                     const double above = std::min(y, bar->high > 0 ? y_of(bar->high, top) : y);
-                    cairo_set_source_rgb(cr, unverified_red.r, unverified_red.g, unverified_red.b);
+                    page.colour(unverified_red);
                     page.text("!", x + bar_width / 2, std::max(top + 2, above - 4), 15, 0.5, 0, true);
-                    unverified.push_back(panel.title + " " + panel.tests[t] + " (" +
-                                         (s < chart.series.size() ? chart.series[s].substr(0, 1) : "?") + ")");
+                    // The series by its name: a run's letter, or a machine's name, before the rest of its label.
+                    const std::string series =
+                        s < chart.series.size() ? chart.series[s].substr(0, chart.series[s].find("  ")) : "?";
+                    unverified.push_back(panel.title + " " + panel.tests[t] + " (" + series + ")");
                     panel_unverified = true;
                 }
             }

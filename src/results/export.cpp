@@ -96,7 +96,6 @@ void for_each_row(const std::vector<RunRef>& runs, const ExportOptions& options,
                                    : t != nullptr ? t->proof
                                                   : ProofMark::not_checked;
             f[i++] = std::string(proof_mark_text(mark));
-            while (i < column_count) f[i++] = Field();
             row(f);
         };
         for (std::size_t l = 0; l < run.lines.size(); ++l) {

@@ -555,13 +555,12 @@ std::unique_ptr<ResultsFile> ResultsFile::open(const std::string& path, std::str
     // another, and reading a group alone matches as reading the whole file does, whatever the counts of lines and
     // objects (lines without objects, objects without lines) come to.
     const std::size_t runs = file->runs_.size();
-    const auto reach_of = [&](std::size_t r) { return std::min(runs, reach[r]); };
     stream->group_first.resize(runs);
     stream->group_last.resize(runs);
     for (std::size_t r = 0; r < runs;) {
         const std::size_t first = r;
         for (std::size_t last = r + 1; r < last; ++r) {
-            last = std::max(last, reach_of(r));
+            last = std::max(last, reach[r]);
             stream->group_first[r] = first;
             stream->group_last[first] = last;
         }

@@ -205,8 +205,9 @@ void LogScanner::line(std::string_view text, std::size_t number, std::uint64_t o
                 ++known->lines;
             }
         }
-        if (!keep_lines_) line_hashes.push_back(text_hash(text));
-        if (keep_lines_) {
+        if (!keep_lines_) {
+            line_hashes.push_back(text_hash(text));
+        } else {
             // Passes of one mode follow each other; the map only counts a mode that comes back later.
             ModeLine kept;
             kept.mode = mode;

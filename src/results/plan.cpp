@@ -23,9 +23,11 @@ std::string percent(double share, const char* format = "%.1f %%") {
 
 // What stands in a cell's "needs P" column when its clean passes give no spread.
 std::string no_spread_text(const PlanCell& cell) {
-    if (cell.interfered == 0) return "needs P 2 or more to see the spread";
-    if (cell.passes == 0) return "no clean pass, all " + std::to_string(cell.interfered) + " interfered";
-    return "one clean pass, " + std::to_string(cell.interfered) + " interfered";
+    if (cell.interfered > 0 && cell.passes == 0)
+        return "no clean pass, all " + std::to_string(cell.interfered) + " interfered";
+    if (cell.interfered > 0 && cell.passes == 1)
+        return "one clean pass, " + std::to_string(cell.interfered) + " interfered";
+    return "needs P 2 or more to see the spread";
 }
 
 }  // namespace

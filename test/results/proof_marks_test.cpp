@@ -133,6 +133,11 @@ TEST(ProofMarks, ChartsHatchAnUnverifiedBarAndLeaveTheOthersAsTheyWere) {
               std::string::npos)
         << svg.substr(0, 600);
     EXPECT_EQ(drawn(chart_with(ProofMark::verified), ImageFormat::svg).find("Unverified"), std::string::npos);
+    // Series named as the fleet's page names its machines: by the whole name, not its first letter.
+    results::BarChart machines = chart_with(ProofMark::unverified);
+    machines.series = {"alpha", "atlas"};
+    EXPECT_NE(drawn(machines, ImageFormat::svg).find("640 x 480 x 16 colours Ellipse (atlas)</desc>"),
+              std::string::npos);
 
     // Where B's verified ellipse bar is its solid colour, the unverified one shows pale stripes through it, and
     // nothing else of the picture moves: the differences lie in that bar's column, and the note under the panel.
